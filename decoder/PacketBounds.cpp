@@ -135,14 +135,20 @@ int EndPacket(DecoderInstance* d)
     // Damage shows after it happens: the MBs decoded up to the one before
     // that point keep their pictures but count as lost; from there on the
     // packet is concealed.
+    // An MB of a plain packet that read past the packet's end ran out of
+    // data (a stretch lost from the packet's tail): the MBs before it were
+    // read whole, and are kept unless they step far from the MBs decoded
+    // around them. (A data-partitioned packet's texture runs to its end
+    // from damage as well, having no header to fail.)
     const int first = d->packetFirstMb;
-    int keep = d->mbNum - 1 > first ? d->mbNum - 1 : first;
+    const bool ranOut = at > boundaryBit && !d->vol->data_partitioned;
+    int keep = ranOut ? d->mbNum : d->mbNum - 1 > first ? d->mbNum - 1 : first;
     if (d->packetCheck == 2 && keep > d->packetEndMb)
         keep = d->packetEndMb; // MBs past the next header's first are not this packet's
     const FrameRecord* from = d->vol->vop_coding_type == VOP_B ? d->bwdRef : d->fwdRef;
     if (from != d->cur && d->mbNum > keep)
         std::memcpy(d->errorMap + keep, from->errorMap + keep, size_t(d->mbNum - keep));
-    MarkSuspect(d, first, keep);
+    MarkSuspect(d, first, keep, ranOut);
     d->cur->decodedMbs = d->packetDecodedMbs;
     if (keep < d->packetPartsEnd) {
         SeekPacketMacroblock(d, keep);
