@@ -400,7 +400,13 @@ void RefineConcealment(DecoderInstance* d) {
     // unless it steps far from them: a lost packet after it leaves it whole.
     constexpr int kGarbageStep = 4;  // mean absolute step across an edge
     if (mark == kShort) guessed = decoded < kGarbageStep * 16 * edges ? decoded : EdgeMismatch(d, mb, true);
-    if (kBetter * guessed >= decoded) {
+    // A B-VOP is no reference: a guess there costs no later picture, so an
+    // MB of one that steps far from its neighbours gives way to a guess
+    // that joins them twice as well.
+    constexpr int kBetterB = 2;
+    constexpr int kFarStep = 4;  // mean absolute step across an edge
+    const bool far = bVop && decoded > kFarStep * 16 * edges;
+    if ((far ? kBetterB : kBetter) * guessed >= decoded) {
       KeepMb(d, saved, true);
       std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
     } else if (mark == kSuspect && ownParts) {

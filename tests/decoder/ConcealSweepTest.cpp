@@ -8,9 +8,10 @@
 // the worst deficit, the means. Environment variables narrow the sweep
 // (SWEEP_SIZES=352x288,... SWEEP_SOURCES=pan,mandel SWEEP_Q=3,6 SWEEP_PS=250,600
 // SWEEP_KINDS=dp,plain,plainb,dpb SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
-// SWEEP_THREADS); SWEEP_DETAIL=1 adds each picture's PSNR, SWEEP_MAP=n the
-// MB map of output picture n ('*' marked lost; '.' exact, 'o' 'O' '#' '@'
-// mean square error below 10, 100, 1000, above).
+// SWEEP_THREADS; SWEEP_DAMAGE=b or =anchors damages only B-VOPs or only the
+// others); SWEEP_DETAIL=1 adds each picture's PSNR, SWEEP_MAP=n the MB map of
+// output picture n ('*' marked lost; '.' exact, 'o' 'O' '#' '@' mean square
+// error below 10, 100, 1000, above).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,13 @@ char ErrorMark(const Picture& a, const Picture& b, int mbX, int mbY) {
   return e == 0 ? '.' : e < 10 ? 'o' : e < 100 ? 'O' : e < 1000 ? '#' : '@';
 }
 
+bool IsBVop(const std::vector<uint8_t>& chunk) {
+  for (size_t k = 0; k + 4 < chunk.size(); ++k)
+    if (chunk[k] == 0 && chunk[k + 1] == 0 && chunk[k + 2] == 1 && chunk[k + 3] == 0xB6)
+      return (chunk[k + 4] >> 6) == 2;  // vop_coding_type
+  return false;
+}
+
 struct Stream {
   std::string name, source, args;
   int width, height;
@@ -108,7 +116,11 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
         // Odd seeds: noise bursts only; even: fewer bursts and cut stretches.
         // Bursts scale with the picture area.
         const int bursts = (seed % 2 ? 12 : 6) * st.width * st.height / (352 * 288) + 1, cuts = seed % 2 ? 0 : 4;
-        const Split bad = Damage(clean, seed, bursts, cuts);
+        Split bad = Damage(clean, seed, bursts, cuts);
+        // SWEEP_DAMAGE=b keeps the damage to B-VOPs, =anchors to the others.
+        const std::string only = Env("SWEEP_DAMAGE", "");
+        for (size_t c = 0; !only.empty() && c < bad.chunks.size(); ++c)
+          if (IsBVop(clean.chunks[c]) != (only == "b")) bad.chunks[c] = clean.chunks[c];
         const auto theirs = DecodeWithFfmpeg(bad, AV_CODEC_ID_MPEG4);
         const auto ours = OurDecoder(bad.config, 0).DecodeAll(bad.chunks);
         std::string text;
