@@ -50,10 +50,16 @@ constexpr uint8_t kWeighed = 7;
 constexpr uint8_t kShort = 8;
 // Filled from within the picture; no edge for the other fills of the pass.
 constexpr uint8_t kFilled = 9;
+// kWhole + n: an MB whose first n blocks decoded whole before its data ran
+// out; the rest is concealed when the picture is done.
+constexpr uint8_t kWhole = 16;
+
+inline int WholeBlocks(uint8_t mark) { return mark > kWhole && mark < kWhole + 6 ? mark - kWhole : 0; }
 
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
-  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kShort || mark == kFilled;
+  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kShort || mark == kFilled ||
+         WholeBlocks(mark);
 }
 
 inline int Sad(const uint8_t* a, int aStep, const uint8_t* b, int bStep) {
@@ -115,7 +121,7 @@ int Gap(const DecoderInstance* d, int dx, int dy) {
   for (int x = d->mbX + dx, y = d->mbY + dy; x >= 0 && y >= 0 && x < d->mbWidth && y < rows; x += dx, y += dy, ++n) {
     const uint8_t mark = d->errorMap[y * d->mbWidth + x];
     if (!Pending(mark)) return n;
-    if (mark != kFill && mark != kFilled && mark != kGuess) break;
+    if (mark != kFill && mark != kFilled && mark != kGuess && !WholeBlocks(mark)) break;
   }
   return -1;
 }
@@ -186,6 +192,14 @@ void KeepMb(DecoderInstance* d, uint8_t* buf, bool restore) {
         std::memcpy(buf + at, row, size);
     }
   }
+}
+
+// The first `blocks` blocks of the current MB back from a KeepMb copy.
+void RestoreBlocks(DecoderInstance* d, const uint8_t* buf, int blocks) {
+  for (int b = 0; b < blocks && b < 4; ++b)
+    for (int y = 0; y < 8; ++y)
+      std::memcpy(d->curY + (8 * (b >> 1) + y) * d->stride + 8 * (b & 1), buf + (8 * (b >> 1) + y) * 16 + 8 * (b & 1), 8);
+  for (int y = 0; blocks > 4 && y < 8; ++y) std::memcpy(d->curU + y * (d->stride / 2), buf + 256 + 8 * y, 8);
 }
 
 void CopyReferenceMb(DecoderInstance* d) {
@@ -285,7 +299,9 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
     // A copy of the reference is refined when the picture is done (kGuess),
     // an MB without one is filled from its neighbours then (kFill).
     uint8_t mark = kFill;
-    if (*d->errorMapCursor < 255) {
+    if (WholeBlocks(*d->errorMapCursor)) {
+      mark = *d->errorMapCursor;
+    } else if (*d->errorMapCursor < 255) {
       CopyReferenceMb(d);
       mark = kGuess;
     } else if (d->mbY > 0) {
@@ -317,6 +333,16 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
   }
 }
 
+void KeepWholeBlocks(DecoderInstance* d, int blocks) {
+  if (blocks <= 0 || blocks > 5) return;
+  SeekMacroblock(d, d->mbNum);
+  const int stride = d->stride;
+  for (int b = 0; b < blocks && b < 4; ++b)
+    IdctPut(d->curY + 8 * (b >> 1) * stride + 8 * (b & 1), d->blockBuffer + 64 * b, stride, d->blockPattern[b]);
+  if (blocks > 4) IdctPut(d->curU, d->blockBuffer + 256, stride / 2, d->blockPattern[4]);
+  *d->errorMapCursor = static_cast<uint8_t>(kWhole + blocks);
+}
+
 void MarkSuspect(DecoderInstance* d, int from, int to, bool whole) {
   if (to <= from) return;
   if (whole) {
@@ -344,6 +370,28 @@ void RefineConcealment(DecoderInstance* d) {
     return spatialLikely == 1;
   };
   for (int mb = 0; mb < d->mbCount; ++mb) {
+    if (const int whole = WholeBlocks(d->errorMap[mb])) {
+      // The kept blocks stay unless they step far from the decoded MBs
+      // around and the guess joins those much better: a stretch cut from
+      // the packet's middle leaves blocks decoded from other bits.
+      SeekMacroblock(d, mb);
+      uint8_t kept[384], guess[384];
+      KeepMb(d, kept, false);
+      if (d->fwdRef == d->cur || d->fwdRef->errorMap[mb] == 255 || spatial()) {
+        InterpolateMb(d);
+      } else {
+        CopyReferenceMb(d);
+        if (inter) GuessInterMb(d, mb);
+      }
+      int edges = 0;
+      const int guessed = EdgeMismatch(d, mb, true, &edges);
+      KeepMb(d, guess, false);
+      RestoreBlocks(d, kept, whole);
+      const int restored = EdgeMismatch(d, mb, true);
+      constexpr int kStep = 4, kFar = 3;  // mean absolute step across an edge; times the guess's
+      if (restored >= kStep * 16 * edges && kFar * guessed < restored) KeepMb(d, guess, true);
+      d->errorMap[mb] = kFilled;
+    }
     if (d->errorMap[mb] == kFill) {
       SeekMacroblock(d, mb);
       InterpolateMb(d);

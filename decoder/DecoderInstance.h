@@ -249,6 +249,9 @@ struct DecoderInstance {
     int packetPartsEnd;
     int packetDcKnown;   // P: the second partition (CBPs, intra DCs) decoded whole
     int packetTextureMb; // the first MB without decoded texture: its DC stores hold differentials
+    // An intra MB whose texture failed, and how many of its blocks decoded whole before.
+    int packetFailMb;
+    int packetFailBlocks;
 };
 
 // Bytes of tab 1 used by the fixed work areas before the DC stores.

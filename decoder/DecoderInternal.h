@@ -72,6 +72,9 @@ void RefineConcealment(DecoderInstance* d);
 // in a packet that ended where it must, short of the next header's MB): lost,
 // and replaced by a guess when it joins their neighbours much better.
 void MarkSuspect(DecoderInstance* d, int from, int to, bool whole = false);
+// The current MB's first `blocks` blocks (in the block buffer, decoded whole
+// before its data ran out) into the picture; the rest of it is concealed.
+void KeepWholeBlocks(DecoderInstance* d, int blocks);
 // MBs from mbNum up to targetMb (at most packetPartsEnd) of a packet whose
 // texture failed, from its partitions: inter MBs predicted with their own
 // vectors, intra MBs from their DCs; marked lost.

@@ -77,7 +77,12 @@ bool DecodeIntraTexture(DecoderInstance* d, int type, int cbp, int acPred, int d
   d->dctType = fieldDct;
   *d->mbTypeCursor = static_cast<int8_t>(type);
   *d->curQpCursor = static_cast<uint8_t>(d->qp);
-  if (d->intraBlockFn(d, d->qp, cbp) < 0) return false;
+  const int rc = d->intraBlockFn(d, d->qp, cbp);
+  if (rc < 0) {
+    d->packetFailMb = d->mbNum;
+    d->packetFailBlocks = -1 - rc;
+    return false;
+  }
   PutIntraMacroblock(d, fieldDct);
   SetMvs(d->blockMvCursor, DecMv{0, 0});
   *d->fieldSelectCursor = -1;

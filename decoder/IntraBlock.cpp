@@ -146,7 +146,7 @@ int DecodeIntraBlocks(DecoderInstance* d, int qp, int cbp)
                 rc = DecodeCoefficients<Kind>(r, scan, start, out, levels, &pattern,
                                               [=](int l, int) { return DequantH263(l, qp); });
             if (rc != 0)
-                return -1;
+                return -1 - b; // the blocks before it decoded whole
         }
 
         int dc = (levels[0] + diff + predictor) * s;

@@ -123,8 +123,12 @@ void DecodeIVopSimple(DecoderInstance* d)
         }
         *d->curQpCursor = uint8_t(qp);
         d->useDcVlc = dcQp < vol->intraDcThreshold;
-        if (d->intraBlockFn(d, qp, cbp) != 0)
+        const int rc = d->intraBlockFn(d, qp, cbp);
+        if (rc != 0) {
+            d->packetFailMb = d->mbNum;
+            d->packetFailBlocks = -1 - rc;
             break;
+        }
         PutIntraMacroblock(d, 0);
         ZeroBlockMvs(d);
         *d->errorMapCursor = 0;

@@ -95,6 +95,7 @@ void BeginPacket(DecoderInstance* d)
     d->packetPartsEnd = d->packetFirstMb;
     d->packetDcKnown = 0;
     d->packetTextureMb = d->packetFirstMb;
+    d->packetFailMb = -1;
     // The end of a chunk that does not end the picture need not end the packet.
     d->packetCheck = d->packetEnd == r->end && !d->bEndOfFrame ? 0 : (nextMb < 0 ? 1 : 2);
     // Bits past the boundary read as zero, as the marker's first 16 do.
@@ -150,6 +151,8 @@ int EndPacket(DecoderInstance* d)
         std::memcpy(d->errorMap + keep, from->errorMap + keep, size_t(d->mbNum - keep));
     MarkSuspect(d, first, keep, ranOut);
     d->cur->decodedMbs = d->packetDecodedMbs;
+    if (ranOut && keep == d->mbNum && d->packetFailMb == keep && !d->vol->interlaced)
+        KeepWholeBlocks(d, d->packetFailBlocks);
     if (keep < d->packetPartsEnd) {
         SeekPacketMacroblock(d, keep);
         ConcealFromPartitions(d, d->packetPartsEnd);
