@@ -174,6 +174,11 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--play") return PlayChild(argc, argv, argv[2], std::atoi(argv[3]));
 
+    // An option mistyped as the recording must not make a 120 MB file of that name.
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: player_bench [recording]\n");
+        return 2;
+    }
     std::string path = argc > 1 ? argv[1] : "/tmp/player_bench_60s.mp4";
     if (!QFileInfo::exists(QString::fromStdString(path))) {
         recgen::RecordingSpec s;
