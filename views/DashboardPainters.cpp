@@ -170,31 +170,37 @@ QString StripLabel(int i)
     return label;
 }
 
-// Every number the curves of the mode are computed from, in order, handed to f. The same
-// numbers give the same lines: comparing them is much cheaper than computing the lines.
+// Every number the curves of the mode are computed from, in order, handed to f a run at a time
+// (f(count, value of index)) until f answers false; answers whether all were. The same numbers
+// give the same lines: comparing them is much cheaper than computing the lines.
 template <class F>
-void ForEachStripInput(bool hasFixes, F&& f)
+bool ForEachStripInput(bool hasFixes, F&& f)
 {
     const int count = RecordCount();
-    for (double v : {double(g_nGraphMode), double(count), double(hasFixes), double(g_nDurationMs), double(g_nSpeedUnit)})
-        f(v);
+    const double head[] = {double(g_nGraphMode), double(count), double(hasFixes), double(g_nDurationMs), double(g_nSpeedUnit)};
+    if (!f(5, [&head](int i) { return head[i]; })) return false;
     if (g_nGraphMode == 0 || g_nGraphMode == 1) {
         for (const GCurve& c : g_nGraphMode == 0 ? kFirstGSet : kSecondGSet)
-            for (int i = 0; i < count; ++i) f(g_aGTrack[i].*c.value);
+            if (!f(count, [m = c.value](int i) { return g_aGTrack[i].*m; })) return false;
     } else if (g_nGraphMode == 2) {
-        for (int i = 0; i < count; ++i) f(double(g_aSpeedAssist[i].words[SpeedAssistRecord::kSpeed]));
+        if (!f(count, [](int i) { return double(g_aSpeedAssist[i].words[SpeedAssistRecord::kSpeed]); })) return false;
     }
+    return true;
 }
 
+// Compared at every update: one tight pass per run that stops at the first difference.
 bool SameStripInputs(bool hasFixes, const std::vector<double>& seen)
 {
     std::size_t n = 0;
-    bool same = true;
-    ForEachStripInput(hasFixes, [&](double v) {
-        same = same && n < seen.size() && seen[n] == v;
-        ++n;
-    });
-    return same && n == seen.size();
+    const auto same = [&](int count, auto value) {
+        if (seen.size() - n < static_cast<std::size_t>(count)) return false;
+        const double* want = seen.data() + n;
+        for (int i = 0; i < count; ++i)
+            if (!(value(i) == want[i])) return false;
+        n += static_cast<std::size_t>(count);
+        return true;
+    };
+    return ForEachStripInput(hasFixes, same) && n == seen.size();
 }
 
 }  // namespace
@@ -488,7 +494,10 @@ void DrawGraphStrip(QPainter* pDC, const CTextData& textData, DashboardShown* sh
         std::vector<StripLine> lines;
         StripCurveLines(hasFixes, lines);
         drawnFrom.clear();
-        ForEachStripInput(hasFixes, [](double v) { drawnFrom.push_back(v); });
+        ForEachStripInput(hasFixes, [](int count, auto value) {
+            for (int i = 0; i < count; ++i) drawnFrom.push_back(value(i));
+            return true;
+        });
         if (curves.isNull() || lines != drawn) {
             curves = QImage(kGraphStripRect.size(), QImage::Format_RGB32);
             curves.fill(ToQColor(kStripBack));
