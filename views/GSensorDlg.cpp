@@ -17,8 +17,7 @@ constexpr int kPlotId = 129;
 constexpr QRgb kKeyColour = 0xFF00FF00;  // TransparentBlt's colour: 0x00FF00
 constexpr COLORREF kCursorColour = 0x488AFF;
 constexpr double kPlotWidth = 460;
-constexpr double kSpanMs = 60000;
-constexpr std::uint32_t kSpanWholeMs = 60000;
+constexpr std::uint32_t kSpanMs = 60000;
 constexpr double kPixelsPerUnit = 160.0 / 2 / 128;
 
 // A bitmap with its key colour made see-through, as the transparent block copy shows it.
@@ -119,7 +118,10 @@ void CGSensorDlg::DrawGSensorGraph(QPainter* pDC, std::uint32_t nPositionMs)
         QPainter mem(&m_bmpPlot);
         DrawGSensorCurves(&mem);
         m_plotSamples.clear();
-        ForEachPlottedSample([this](const std::array<std::int32_t, 4>& s) { m_plotSamples.push_back(s); });
+        ForEachPlottedSample([this](const std::array<std::int32_t, 4>& s) {
+            m_plotSamples.push_back(s);
+            return true;
+        });
     }
     pDC->drawImage(QPoint(kPlotX, kPlotY), m_bmpPlot);
     if (const std::optional<int> x = CursorColumn(nPositionMs)) {
@@ -130,28 +132,22 @@ void CGSensorDlg::DrawGSensorGraph(QPainter* pDC, std::uint32_t nPositionMs)
 }
 
 template <class F>
-void CGSensorDlg::ForEachPlottedSample(F&& f) const
+bool CGSensorDlg::ForEachPlottedSample(F&& f) const
 {
-    if (!m_pTrackData) return;
+    if (!m_pTrackData) return true;
     for (const CGSensorData& s : m_pTrackData->m_aGSensorData)
-        if (s.m_nTimeMs <= kSpanWholeMs) f({static_cast<std::int32_t>(s.m_nTimeMs), s.m_nAxis1, s.m_nAxis2, s.m_nAxis3});
+        if (s.m_nTimeMs <= kSpanMs && !f({static_cast<std::int32_t>(s.m_nTimeMs), s.m_nAxis1, s.m_nAxis2, s.m_nAxis3}))
+            return false;
+    return true;
 }
 
 bool CGSensorDlg::PlotIsCurrent() const
 {
     // Checked twice an update over every sample: one pass that stops at the first difference.
-    if (!m_pTrackData) return m_plotSamples.empty();
     auto seen = m_plotSamples.begin();
     const auto end = m_plotSamples.end();
-    for (const CGSensorData& s : m_pTrackData->m_aGSensorData) {
-        if (s.m_nTimeMs > kSpanWholeMs) continue;
-        if (seen == end) return false;
-        const std::array<std::int32_t, 4>& v = *seen++;
-        if (((v[0] ^ static_cast<std::int32_t>(s.m_nTimeMs)) | (v[1] ^ s.m_nAxis1) | (v[2] ^ s.m_nAxis2) |
-             (v[3] ^ s.m_nAxis3)) != 0)
-            return false;
-    }
-    return seen == end;
+    return ForEachPlottedSample([&](const std::array<std::int32_t, 4>& s) { return seen != end && *seen++ == s; }) &&
+           seen == end;
 }
 
 std::array<QPolygon, 3> CGSensorDlg::CurveLines() const

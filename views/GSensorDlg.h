@@ -44,7 +44,7 @@ private:
     // the ones m_bmpPlot was drawn from; comparing them is cheaper than computing the curves.
     bool PlotIsCurrent() const;
     template <class F>
-    void ForEachPlottedSample(F&& f) const;
+    bool ForEachPlottedSample(F&& f) const;  // f answers whether to go on
 
     const CTextData* m_pTrackData;
     QImage m_bmpPlot;  // the plot bitmap with the curves drawn on it
