@@ -591,7 +591,10 @@ HRESULT CDShowGraph::Seek(std::int64_t pos100ns, double rate)
         return E_FAIL;
     m_dAppliedRate = rate;
     m_bResync = false;
-    return WaitAsyncDone(kStateTimeoutMs);
+    m_llCued = -1;
+    const HRESULT hr = WaitAsyncDone(kStateTimeoutMs);
+    if (SUCCEEDED(hr) && m_nState != kStateRunning) m_llCued = ns / kNsPerUnit;
+    return hr;
 }
 
 HRESULT CDShowGraph::Play()
@@ -616,6 +619,7 @@ HRESULT CDShowGraph::Play()
     const HRESULT hr = ChangeState(GST_STATE_PLAYING, kStateTimeoutMs);
     if (FAILED(hr)) return hr;
     m_nState = kStateRunning;
+    m_llCued = -1;
     return S_OK;
 }
 
@@ -679,6 +683,12 @@ HRESULT CDShowGraph::GetCurrentPosition(std::int64_t* out)
     GetDuration(&dur);
     if (m_bEos && dur > 0) {
         *out = dur;
+        return S_OK;
+    }
+    // A seek while paused lands exactly where it was asked to: sinks that prerolled on the
+    // end of the streams may not know a position yet, and would answer none.
+    if (m_llCued >= 0 && m_nState != kStateRunning) {
+        *out = dur > 0 ? std::min(m_llCued, dur) : m_llCued;
         return S_OK;
     }
     gint64 ns = 0;
@@ -757,6 +767,7 @@ HRESULT CDShowGraph::FrameStep(int frames)
     std::vector<GstElement*> sinks;
     for (GstElement* r : {m_pRenderer1, m_pRenderer2})
         if (r && HasLinkedSinkPad(r)) sinks.push_back(r);
+    m_llCued = -1;
     for (GstElement* s : sinks)
         gst_element_send_event(s, gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE));
     m_bResync = true;
@@ -896,6 +907,7 @@ HRESULT CDShowGraph::TearDown()
     m_bEos = false;
     m_bError = false;
     m_bResync = false;
+    m_llCued = -1;
     m_dLevel = -1.0;
     return S_OK;
 }

@@ -163,6 +163,7 @@ private:
     std::atomic<bool> m_bError{false};  // an error since the last operation began
     std::function<void()> m_notify;
     bool m_bResync = false;       // frames were stepped: realign audio before running
+    std::int64_t m_llCued = -1;   // where the last seek left the graph, until it plays or steps
     _GstElement* m_pVolume = nullptr;
     double m_dGain = 1.0;    // the player's volume, linear
     double m_dLevel = -1.0;  // output level last applied
