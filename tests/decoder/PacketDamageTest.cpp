@@ -304,6 +304,36 @@ TEST(PacketDamageTest, LossInAPVopAfterACutIsFilledFromWithin) {
   }
 }
 
+// Noise inside a packet of a P-VOP after which the codes went on and came
+// back in step exactly at an MB's start: the packet ends where it must with
+// the MBs the next header says. The MB where they came back in step was
+// read as intra, its first DC below black; that is what shows the damage,
+// and the packet is lost and concealed, not kept as garbage (47 dB).
+TEST(PacketDamageTest, IntraDcBelowBlackShowsDamageThatResynchronised) {
+  constexpr int w = 640, h = 480, victim = 34;  // the P-VOP shown 36th
+  constexpr int mbs = (w / 16) * (h / 16);
+  const auto stream = Encode("dmg_negative_dc", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 6 -g 25 -bf 2 -ps 250", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[victim].codingType, 1);
+  const auto packets = FindPackets(clean.chunks[victim], mbs);
+  size_t k = 0;
+  while (k + 1 < packets.size() && packets[k].firstMb != 234) ++k;
+  ASSERT_LT(k + 1, packets.size());
+  auto chunks = clean.chunks;
+  const uint8_t noise[8] = {0x29, 0xC5, 0x47, 0xEB, 0xDB, 0x3F, 0x0B, 0x43};
+  std::copy(noise, noise + 8, chunks[victim].begin() + static_cast<long>(packets[k].offset + 65));
+  OurDecoder dec(clean.config, 0, w, h, 0, 1);
+  std::vector<Picture> got;
+  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  ASSERT_EQ(got.size(), size_t(victim + 1));
+  const Picture& p = got[victim];
+  for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+  EXPECT_EQ(p.errorMap[packets[k + 1].firstMb], 0);
+  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 60);
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
