@@ -418,43 +418,74 @@ void RefineConcealment(DecoderInstance* d) {
   // A suspect MB of a data-partitioned packet has its partitions checked:
   // when it gives way, it gives way to its DCs or its own prediction.
   const bool ownParts = d->vol->data_partitioned && (type == VOP_I || type == VOP_P);
+  // The MB's mismatch as decoded and that of a guess, which it leaves in
+  // the picture; *worse: how many times worse the decoded one must join
+  // the neighbours to give way.
+  auto weigh = [&](int mb, uint8_t mark, int* decoded, int* guessed, int* edges, int* worse) {
+    SeekMacroblock(d, mb);
+    *decoded = EdgeMismatch(d, mb, mark == kShort, edges);
+    if (bVop) {
+      GuessBMb(d, mb);
+      *guessed = EdgeMismatch(d, mb);
+    } else if (inter && !spatial()) {
+      *guessed = GuessInterMb(d, mb);
+    } else {
+      if (spatial())
+        InterpolateMb(d);
+      else
+        CopyReferenceMb(d);
+      *guessed = EdgeMismatch(d, mb);
+    }
+    // An MB of a short packet is weighed against decoded MBs only, and kept
+    // unless it steps far from them: a lost packet after it leaves it whole.
+    constexpr int kGarbageStep = 4;  // mean absolute step across an edge
+    if (mark == kShort) *guessed = *decoded < kGarbageStep * 16 * *edges ? *decoded : EdgeMismatch(d, mb, true);
+    // A B-VOP is no reference: a guess there costs no later picture, so an
+    // MB of one that steps far from its neighbours gives way to a guess
+    // that joins them twice as well.
+    constexpr int kBetterB = 2;
+    constexpr int kFarStep = 4;  // mean absolute step across an edge
+    *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
+  };
+  // Damage shows after it happens, so in a run of unsure MBs the garbage
+  // is its tail: from the MB where what the guesses win over the decoded
+  // pictures, summed to the run's end, is largest, every MB gives way, also
+  // one whose garbage happens to join its neighbours; before it, only one
+  // that a guess joins several times better.
+  int tailFrom = 0, runEnd = 0;
   bool unsure = false;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const uint8_t mark = d->errorMap[mb];
     if (mark != kSuspect && mark != kUnsure && mark != kShort) continue;
     unsure |= mark != kSuspect;
     const uint8_t weighed = mark != kSuspect ? kWeighed : 1;
+    if (mark == kUnsure && mb >= runEnd) {
+      long gain = 0, best = 0;
+      tailFrom = mb;
+      for (runEnd = mb; runEnd < d->mbCount && d->errorMap[runEnd] == kUnsure; ++runEnd) {
+        int decoded, guessed, edges, worse;
+        uint8_t saved[384];
+        DecMv mvs[4];
+        SeekMacroblock(d, runEnd);
+        KeepMb(d, saved, false);
+        std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
+        weigh(runEnd, kUnsure, &decoded, &guessed, &edges, &worse);
+        KeepMb(d, saved, true);
+        std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
+        // gain: what the guesses before runEnd + 1 win; the tail's is the rest.
+        gain += decoded - long(worse) * guessed;
+        if (gain < best) best = gain, tailFrom = runEnd + 1;
+      }
+    }
     SeekMacroblock(d, mb);
-    int edges = 0;
-    const int decoded = EdgeMismatch(d, mb, mark == kShort, &edges);
     uint8_t saved[384];
     DecMv mvs[4];
     KeepMb(d, saved, false);
     std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
-    int guessed;
-    if (bVop) {
-      GuessBMb(d, mb);
-      guessed = EdgeMismatch(d, mb);
-    } else if (inter && !spatial()) {
-      guessed = GuessInterMb(d, mb);
-    } else {
-      if (spatial())
-        InterpolateMb(d);
-      else
-        CopyReferenceMb(d);
-      guessed = EdgeMismatch(d, mb);
-    }
-    // An MB of a short packet is weighed against decoded MBs only, and kept
-    // unless it steps far from them: a lost packet after it leaves it whole.
-    constexpr int kGarbageStep = 4;  // mean absolute step across an edge
-    if (mark == kShort) guessed = decoded < kGarbageStep * 16 * edges ? decoded : EdgeMismatch(d, mb, true);
-    // A B-VOP is no reference: a guess there costs no later picture, so an
-    // MB of one that steps far from its neighbours gives way to a guess
-    // that joins them twice as well.
-    constexpr int kBetterB = 2;
-    constexpr int kFarStep = 4;  // mean absolute step across an edge
-    const bool far = bVop && decoded > kFarStep * 16 * edges;
-    if ((far ? kBetterB : kBetter) * guessed >= decoded) {
+    int decoded, guessed, edges, worse;
+    weigh(mb, mark, &decoded, &guessed, &edges, &worse);
+    const bool keep = worse * guessed >= decoded && (mark != kUnsure || mb < tailFrom);
+    if (keep) {
       KeepMb(d, saved, true);
       std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
     } else if (mark == kSuspect && ownParts) {

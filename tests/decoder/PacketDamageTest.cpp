@@ -334,6 +334,47 @@ TEST(PacketDamageTest, IntraDcBelowBlackShowsDamageThatResynchronised) {
   EXPECT_GT(LumaPsnr(p, ourClean[victim]), 60);
 }
 
+// Noise inside a packet of an intra picture (MBs 132-145) that the codes
+// went on through, past the next header's MB: the MBs before the damage
+// (to 142) stay as decoded, and the garbage is the run's tail. MB 145 joins
+// the MBs around it well enough on its own, but it lies after MBs that
+// give way; kept, it came to a mean square error of 7700 (34.0 dB).
+TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
+  constexpr int w = 352, h = 288;
+  const auto stream = Encode("dmg_mandel",
+                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 50",
+                             "-c:v mpeg4 -q:v 3 -g 25 -bf 2 -ps 600", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_FALSE(clean.chunks.empty());
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({clean.chunks[0]});
+  const auto packets = FindPackets(clean.chunks[0], kMbs);
+  size_t k = 0;
+  while (k + 1 < packets.size() && packets[k].firstMb != 132) ++k;
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 146);
+  auto chunk = clean.chunks[0];
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset + 237));
+  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(got.size(), 1u);
+  for (int mb = 132; mb < 146; ++mb) {
+    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
+    double sse = 0;
+    for (int y = 16 * (mb / 22); y < 16 * (mb / 22) + 16; ++y)
+      for (int x = 16 * (mb % 22); x < 16 * (mb % 22) + 16; ++x) {
+        const double d = double(got[0].y[y * w + x]) - ourClean[0].y[y * w + x];
+        sse += d * d;
+      }
+    if (mb >= 137 && mb <= 142) {
+      EXPECT_EQ(sse, 0) << "MB " << mb;
+    }
+    if (mb == 145) {
+      EXPECT_LT(sse / 256, 3000);
+    }
+  }
+  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 37);
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
