@@ -375,6 +375,48 @@ TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
   EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 37);
 }
 
+// Noise near the start of the picture's last but one packet (MBs 88-96):
+// the codes went on through it and the next header (MB 97) to the
+// picture's last MB, and stopped with bits left that are no stuffing.
+// That is damage (kept, the row came to 27 dB). A picture that ends with
+// its stuffing may have other data after it, and stays whole.
+TEST(PacketDamageTest, LastPacketEndsWithItsStuffing) {
+  constexpr int w = 176, h = 144, victim = 46;
+  constexpr int mbs = (w / 16) * (h / 16);
+  const auto stream = Encode("dmg_last_packet", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 250", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  const auto packets = FindPackets(clean.chunks[victim], mbs);
+  ASSERT_GE(packets.size(), 2u);
+  ASSERT_EQ(packets[packets.size() - 2].firstMb, 88);
+  const uint8_t noise[6] = {0x5F, 0x37, 0xB7, 0x39, 0x69, 0xA5};
+  const uint8_t other[24] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22, 0x33, 0x44,
+                             0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01};
+  for (const bool damaged : {true, false}) {
+    auto chunks = clean.chunks;
+    auto& c = chunks[victim];
+    if (damaged)
+      std::copy(noise, noise + 6, c.begin() + static_cast<long>(packets[packets.size() - 2].offset + 4));
+    else
+      c.insert(c.end(), other, other + 24);
+    OurDecoder dec(clean.config, 0, w, h, 0, 1);
+    std::vector<Picture> got;
+    for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+    ASSERT_EQ(got.size(), size_t(victim + 1));
+    const Picture& p = got[victim];
+    for (int mb = 0; mb < mbs; ++mb)
+      EXPECT_EQ(p.errorMap[mb], damaged && mb >= 88 && mb < 97 ? 1 : 0) << damaged << " MB " << mb;
+    const double psnr = LumaPsnr(p, ourClean[victim]);
+    if (damaged) {
+      EXPECT_GT(psnr, 31);
+    } else {
+      EXPECT_EQ(p.percent, 100);
+      EXPECT_EQ(psnr, 99);
+    }
+  }
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
