@@ -452,7 +452,7 @@ void RefineConcealment(DecoderInstance* d) {
   // pictures, summed to the run's end, is largest, every MB gives way, also
   // one whose garbage happens to join its neighbours; before it, only one
   // that a guess joins several times better.
-  int tailFrom = 0, runEnd = 0;
+  int tailFrom = 0, runEnd = 0, ownFrom = 0, ownEnd = 0;
   bool unsure = false;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const uint8_t mark = d->errorMap[mb];
@@ -474,8 +474,34 @@ void RefineConcealment(DecoderInstance* d) {
         std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
         // gain: what the guesses before runEnd + 1 win; the tail's is the rest.
         gain += decoded - long(worse) * guessed;
-        if (gain < best) best = gain, tailFrom = runEnd + 1;
+        if (gain <= best) best = gain, tailFrom = runEnd + 1;  // on a tie, the MBs stay
       }
+    }
+    // The same for a run of suspect MBs of a data-partitioned packet, their
+    // DCs or vectors checked: from where the damage reached the texture,
+    // each MB is rebuilt from its own partitions (its DCs, or its prediction
+    // without the residual). The rebuilt MB must join the neighbours a
+    // quarter better, summed over the tail: a residual's detail steps
+    // across edges more than its absence does.
+    if (mark == kSuspect && ownParts && mb >= ownEnd) {
+      long gain = 0, best = 0;
+      ownFrom = mb;
+      for (ownEnd = mb; ownEnd < d->mbCount && d->errorMap[ownEnd] == kSuspect; ++ownEnd) {
+        SeekMacroblock(d, ownEnd);
+        uint8_t saved[384];
+        KeepMb(d, saved, false);
+        const int decoded = EdgeMismatch(d, ownEnd);
+        RebuildFromPartitions(d);
+        gain += 4L * decoded - 5L * EdgeMismatch(d, ownEnd);
+        KeepMb(d, saved, true);
+        if (gain <= best) best = gain, ownFrom = ownEnd + 1;
+      }
+    }
+    if (mark == kSuspect && ownParts && mb >= ownFrom && mb < ownEnd) {
+      SeekMacroblock(d, mb);
+      RebuildFromPartitions(d);
+      d->errorMap[mb] = weighed;
+      continue;
     }
     SeekMacroblock(d, mb);
     uint8_t saved[384];

@@ -417,6 +417,48 @@ TEST(PacketDamageTest, LastPacketEndsWithItsStuffing) {
   }
 }
 
+// Noise in the texture of a data-partitioned P-VOP packet (MBs 352-395)
+// whose motion partition checked: the texture decoded on from the damage,
+// rows of MBs with a garbage residual, and failed later. From where the
+// damage reached it, each MB is its own prediction without the residual;
+// those before stay as decoded. Kept, the garbage residuals came to 36.8 dB.
+TEST(PacketDamageTest, TextureGarbageGivesWayToTheMbsOwnPrediction) {
+  constexpr int w = 352, h = 288, victim = 9;
+  const auto stream = Encode("dmg_dp_texture", PannedSource(w, h, 50),
+                             "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -data_partitioning 1", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  const auto packets = FindPackets(clean.chunks[victim], kMbs);
+  ASSERT_EQ(packets.back().firstMb, 352);
+  auto chunks = clean.chunks;
+  const uint8_t noise[4] = {0x7D, 0xE5, 0x63, 0xDB};
+  std::copy(noise, noise + 4, chunks[victim].begin() + static_cast<long>(packets.back().offset + 97));
+  OurDecoder dec(clean.config, 0, w, h, 0, 1);
+  std::vector<Picture> got;
+  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  ASSERT_EQ(got.size(), size_t(victim + 1));
+  const Picture& p = got[victim];
+  for (int mb = 352; mb < kMbs; ++mb) {
+    EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+    double sse = 0;
+    for (int y = 16 * (mb / 22); y < 16 * (mb / 22) + 16; ++y)
+      for (int x = 16 * (mb % 22); x < 16 * (mb % 22) + 16; ++x) {
+        const double d = double(p.y[y * w + x]) - ourClean[victim].y[y * w + x];
+        sse += d * d;
+      }
+    // Before the damage: as decoded. After it, the garbage residuals came to
+    // 330-550 here; the MBs' own predictions to 30-75.
+    if (mb < 369) {
+      EXPECT_EQ(sse, 0) << "MB " << mb;
+    }
+    if (mb == 371 || mb == 373 || mb == 394) {
+      EXPECT_LT(sse / 256, 100) << "MB " << mb;
+    }
+  }
+  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 38.5);
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
