@@ -214,19 +214,24 @@ inline int16_t Scale(int num, int v, int den) {
   return den ? static_cast<int16_t>(int64_t(num) * v / den) : 0;
 }
 
-// An MB of a P- or S-VOP: of the vectors of its neighbours (and none), the
-// one whose prediction joins its neighbours best; returns that mismatch.
+// An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
+// none), the one whose prediction joins its neighbours best; returns that
+// mismatch.
 int GuessInterMb(DecoderInstance* d, int mb) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
-  DecMv cand[6];
+  DecMv cand[10];
   int n = 0;
   cand[n++] = DecMv{0, 0};
   cand[n++] = d->blockMvMap[4 * mb];  // as last decoded here, in this picture or before
-  const int nb[4] = {d->mbX > 0 ? mb - 1 : -1, d->mbY > 0 ? mb - w : -1, d->mbX + 1 < w ? mb + 1 : -1,
-                     mb + w < d->mbCount ? mb + w : -1};
-  const int block[4] = {1, 2, 0, 0};  // the neighbour's vector next to this MB
-  for (int k = 0; k < 4; ++k) {
+  const bool left = d->mbX > 0, top = d->mbY > 0, right = d->mbX + 1 < w, bottom = mb + w < d->mbCount;
+  // The corners' first: on a tie the side neighbours' vectors win.
+  const int nb[8] = {left && top ? mb - w - 1 : -1,    right && top ? mb - w + 1 : -1,
+                     left && bottom ? mb + w - 1 : -1, right && bottom ? mb + w + 1 : -1,
+                     left ? mb - 1 : -1,               top ? mb - w : -1,
+                     right ? mb + 1 : -1,              bottom ? mb + w : -1};
+  const int block[8] = {3, 2, 1, 0, 1, 2, 0, 0};  // the neighbour's vector nearest this MB
+  for (int k = 0; k < 8; ++k) {
     if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     bool seen = false;
