@@ -87,12 +87,9 @@ TEST(PacketDamageTest, ConcealsAtLeastAsWellAsFfmpeg) {
     const double theirMean = MeanPsnr(theirs, theirClean, &theirWorst);
     std::printf("%s seed %u: ours %.2f dB (worst %.2f), FFmpeg %.2f dB (worst %.2f)\n", c.kind.name, c.seed,
                 ourMean, ourWorst, theirMean, theirWorst);
-    // Where a packet's own partitions help, ours comes out ahead; on a plain
-    // stream, where both decoders guess vectors, FFmpeg's guesses may win on
-    // one stream (dmg_plain seed 1: 56.8 against 58.9 dB, from two MBs of
-    // picture 6 whose true vectors join their neighbours worse than a wrong
-    // one, the error carried to the next intra picture), ours on most.
-    EXPECT_GE(ourMean, theirMean - 2.5) << c.kind.name << " seed " << c.seed;
+    // Ours comes out ahead on every stream of the table, by 1.9 dB at the
+    // least (dmg_plain seed 1, dmg_partitioned seed 2).
+    EXPECT_GE(ourMean, theirMean) << c.kind.name << " seed " << c.seed;
     ourSum += ourMean;
     theirSum += theirMean;
   }
