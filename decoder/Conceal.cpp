@@ -452,8 +452,8 @@ void RefineConcealment(DecoderInstance* d) {
     constexpr int kFarStep = 4;  // mean absolute step across an edge
     *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
   };
-  // Damage shows after it happens, so in a run of unsure MBs the garbage
-  // is its tail: from the MB where what the guesses win over the decoded
+  // Damage shows after it happens, so in a run of unsure MBs (or of MBs of
+  // a packet that ended short) the garbage is its tail: from the MB where what the guesses win over the decoded
   // pictures, summed to the run's end, is largest, every MB gives way, also
   // one whose garbage happens to join its neighbours; before it, only one
   // that a guess joins several times better.
@@ -464,17 +464,17 @@ void RefineConcealment(DecoderInstance* d) {
     if (mark != kSuspect && mark != kUnsure && mark != kShort) continue;
     unsure |= mark != kSuspect;
     const uint8_t weighed = mark != kSuspect ? kWeighed : 1;
-    if (mark == kUnsure && mb >= runEnd) {
+    if ((mark == kUnsure || mark == kShort) && mb >= runEnd) {
       long gain = 0, best = 0;
       tailFrom = mb;
-      for (runEnd = mb; runEnd < d->mbCount && d->errorMap[runEnd] == kUnsure; ++runEnd) {
+      for (runEnd = mb; runEnd < d->mbCount && d->errorMap[runEnd] == mark; ++runEnd) {
         int decoded, guessed, edges, worse;
         uint8_t saved[384];
         DecMv mvs[4];
         SeekMacroblock(d, runEnd);
         KeepMb(d, saved, false);
         std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
-        weigh(runEnd, kUnsure, &decoded, &guessed, &edges, &worse);
+        weigh(runEnd, mark, &decoded, &guessed, &edges, &worse);
         KeepMb(d, saved, true);
         std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
         // gain: what the guesses before runEnd + 1 win; the tail's is the rest.
@@ -515,7 +515,7 @@ void RefineConcealment(DecoderInstance* d) {
     std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
     int decoded, guessed, edges, worse;
     weigh(mb, mark, &decoded, &guessed, &edges, &worse);
-    const bool keep = worse * guessed >= decoded && (mark != kUnsure || mb < tailFrom);
+    const bool keep = worse * guessed >= decoded && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
     if (keep) {
       KeepMb(d, saved, true);
       std::memcpy(d->blockMvCursor, mvs, sizeof mvs);

@@ -456,6 +456,51 @@ TEST(PacketDamageTest, TextureGarbageGivesWayToTheMbsOwnPrediction) {
   EXPECT_GT(LumaPsnr(p, ourClean[victim]), 38.5);
 }
 
+// Noise in a packet of an intra picture (MBs 191-279) that the codes
+// resynchronised from: the packet ends where it must with fewer MBs than
+// the next header says, the MBs after the damage decoded from the wrong
+// bits. They are the packet's tail and give way, also where they happen
+// to join the MBs around them.
+TEST(PacketDamageTest, ShortPacketGarbageIsItsTail) {
+  constexpr int w = 640, h = 480, victim = 25;  // the intra picture shown 27th
+  constexpr int mbs = (w / 16) * (h / 16);
+  const auto stream = Encode("dmg_short_tail", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -bf 2 -ps 600", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[victim].codingType, 0);
+  const auto packets = FindPackets(clean.chunks[victim], mbs);
+  size_t k = 0;
+  while (k + 1 < packets.size() && packets[k].firstMb != 191) ++k;
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 280);
+  auto chunks = clean.chunks;
+  const uint8_t noise[6] = {0x9F, 0x31, 0xBD, 0x21, 0x35, 0xF1};
+  std::copy(noise, noise + 6, chunks[victim].begin() + static_cast<long>(packets[k].offset + 304));
+  OurDecoder dec(clean.config, 0, w, h, 0, 1);
+  std::vector<Picture> got;
+  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  ASSERT_EQ(got.size(), size_t(victim + 1));
+  const Picture& p = got[victim];
+  for (int mb = 191; mb < 280; ++mb) {
+    EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+    double sse = 0;
+    for (int y = 16 * (mb / 40); y < 16 * (mb / 40) + 16; ++y)
+      for (int x = 16 * (mb % 40); x < 16 * (mb % 40) + 16; ++x) {
+        const double d = double(p.y[y * w + x]) - ourClean[victim].y[y * w + x];
+        sse += d * d;
+      }
+    // Before the damage: as decoded. MBs 231-235 kept came to 2300-8800.
+    if (mb < 224) {
+      EXPECT_EQ(sse, 0) << "MB " << mb;
+    }
+    if (mb >= 231 && mb <= 235) {
+      EXPECT_LT(sse / 256, 1000) << "MB " << mb;
+    }
+  }
+  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 45);  // kept: 35.7 dB
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
