@@ -453,10 +453,11 @@ void RefineConcealment(DecoderInstance* d) {
     *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
   };
   // Damage shows after it happens, so in a run of unsure MBs (or of MBs of
-  // a packet that ended short) the garbage is its tail: from the MB where what the guesses win over the decoded
-  // pictures, summed to the run's end, is largest, every MB gives way, also
-  // one whose garbage happens to join its neighbours; before it, only one
-  // that a guess joins several times better.
+  // a packet that ended short) the garbage is its tail: from the MB where
+  // what the guesses win over the decoded pictures, summed to the run's
+  // end, is largest, every MB gives way, also one whose garbage happens to
+  // join its neighbours; before it, only one that a guess joins several
+  // times better.
   int tailFrom = 0, runEnd = 0, ownFrom = 0, ownEnd = 0;
   bool unsure = false;
   for (int mb = 0; mb < d->mbCount; ++mb) {
