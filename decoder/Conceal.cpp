@@ -478,8 +478,12 @@ void RefineConcealment(DecoderInstance* d) {
         weigh(runEnd, mark, &decoded, &guessed, &edges, &worse);
         KeepMb(d, saved, true);
         std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
-        // gain: what the guesses before runEnd + 1 win; the tail's is the rest.
-        gain += decoded - long(worse) * guessed;
+        // gain: what the guesses before runEnd + 1 win; the tail's is the
+        // rest. In a predicted picture a guess there, from the picture's own
+        // vectors, need only join the neighbours twice as well; an intra
+        // picture's interpolation that did so replaced right MBs too.
+        constexpr int kBetterInTail = 2;
+        gain += decoded - long(mark == kUnsure && inter ? kBetterInTail : worse) * guessed;
         if (gain <= best) best = gain, tailFrom = runEnd + 1;  // on a tie, the MBs stay
       }
     }

@@ -501,6 +501,50 @@ TEST(PacketDamageTest, ShortPacketGarbageIsItsTail) {
   EXPECT_GT(LumaPsnr(p, ourClean[victim]), 45);  // kept: 35.7 dB
 }
 
+// A stretch cut from a packet of a P-VOP (MBs 44-54) near its end: the
+// codes went on from the cut into the bytes before the next header and ran
+// past it. The MBs after the cut are the run's tail; in a predicted picture
+// a guess there need only join the MBs around twice as well as the garbage.
+TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
+  constexpr int w = 176, h = 144, victim = 4;
+  constexpr int mbs = (w / 16) * (h / 16);
+  const auto stream = Encode("dmg_cut_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 600", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[victim].codingType, 1);
+  const auto packets = FindPackets(clean.chunks[victim], mbs);
+  size_t k = 0;
+  while (k + 1 < packets.size() && packets[k].firstMb != 44) ++k;
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 55);
+  auto chunks = clean.chunks;
+  auto& c = chunks[victim];
+  const long from = static_cast<long>(packets[k].offset + 355);
+  c.erase(c.begin() + from, c.begin() + from + 159);
+  OurDecoder dec(clean.config, 0, w, h, 0, 1);
+  std::vector<Picture> got;
+  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  ASSERT_EQ(got.size(), size_t(victim + 1));
+  const Picture& p = got[victim];
+  for (int mb = 44; mb < 55; ++mb) {
+    double sse = 0;
+    for (int y = 16 * (mb / 11); y < 16 * (mb / 11) + 16; ++y)
+      for (int x = 16 * (mb % 11); x < 16 * (mb % 11) + 16; ++x) {
+        const double d = double(p.y[y * w + x]) - ourClean[victim].y[y * w + x];
+        sse += d * d;
+      }
+    EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+    if (mb < 53) {
+      EXPECT_EQ(sse, 0) << "MB " << mb;  // before the cut: as decoded
+    }
+    if (mb == 54) {
+      EXPECT_LT(sse / 256, 300);  // kept: 980
+    }
+  }
+  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 43);  // kept: 37.6 dB
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
