@@ -214,19 +214,24 @@ inline int16_t Scale(int num, int v, int den) {
   return den ? static_cast<int16_t>(int64_t(num) * v / den) : 0;
 }
 
-// An MB of a P- or S-VOP: of the vectors of its neighbours (and none), the
-// one whose prediction joins its neighbours best; returns that mismatch.
+// An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
+// none), the one whose prediction joins its neighbours best; returns that
+// mismatch.
 int GuessInterMb(DecoderInstance* d, int mb) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
-  DecMv cand[6];
+  DecMv cand[10];
   int n = 0;
   cand[n++] = DecMv{0, 0};
   cand[n++] = d->blockMvMap[4 * mb];  // as last decoded here, in this picture or before
-  const int nb[4] = {d->mbX > 0 ? mb - 1 : -1, d->mbY > 0 ? mb - w : -1, d->mbX + 1 < w ? mb + 1 : -1,
-                     mb + w < d->mbCount ? mb + w : -1};
-  const int block[4] = {1, 2, 0, 0};  // the neighbour's vector next to this MB
-  for (int k = 0; k < 4; ++k) {
+  const bool left = d->mbX > 0, top = d->mbY > 0, right = d->mbX + 1 < w, bottom = mb + w < d->mbCount;
+  // The corners' first: on a tie the side neighbours' vectors win.
+  const int nb[8] = {left && top ? mb - w - 1 : -1,    right && top ? mb - w + 1 : -1,
+                     left && bottom ? mb + w - 1 : -1, right && bottom ? mb + w + 1 : -1,
+                     left ? mb - 1 : -1,               top ? mb - w : -1,
+                     right ? mb + 1 : -1,              bottom ? mb + w : -1};
+  const int block[8] = {3, 2, 1, 0, 1, 2, 0, 0};  // the neighbour's vector nearest this MB
+  for (int k = 0; k < 8; ++k) {
     if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     bool seen = false;
@@ -418,43 +423,105 @@ void RefineConcealment(DecoderInstance* d) {
   // A suspect MB of a data-partitioned packet has its partitions checked:
   // when it gives way, it gives way to its DCs or its own prediction.
   const bool ownParts = d->vol->data_partitioned && (type == VOP_I || type == VOP_P);
+  // The MB's mismatch as decoded and that of a guess, which it leaves in
+  // the picture; *worse: how many times worse the decoded one must join
+  // the neighbours to give way.
+  auto weigh = [&](int mb, uint8_t mark, int* decoded, int* guessed, int* edges, int* worse) {
+    SeekMacroblock(d, mb);
+    *decoded = EdgeMismatch(d, mb, mark == kShort, edges);
+    if (bVop) {
+      GuessBMb(d, mb);
+      *guessed = EdgeMismatch(d, mb);
+    } else if (inter && !spatial()) {
+      *guessed = GuessInterMb(d, mb);
+    } else {
+      if (spatial())
+        InterpolateMb(d);
+      else
+        CopyReferenceMb(d);
+      *guessed = EdgeMismatch(d, mb);
+    }
+    // An MB of a short packet is weighed against decoded MBs only, and kept
+    // unless it steps far from them: a lost packet after it leaves it whole.
+    constexpr int kGarbageStep = 4;  // mean absolute step across an edge
+    if (mark == kShort) *guessed = *decoded < kGarbageStep * 16 * *edges ? *decoded : EdgeMismatch(d, mb, true);
+    // A B-VOP is no reference: a guess there costs no later picture, so an
+    // MB of one that steps far from its neighbours gives way to a guess
+    // that joins them twice as well.
+    constexpr int kBetterB = 2;
+    constexpr int kFarStep = 4;  // mean absolute step across an edge
+    *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
+  };
+  // Damage shows after it happens, so in a run of unsure MBs (or of MBs of
+  // a packet that ended short) the garbage is its tail: from the MB where
+  // what the guesses win over the decoded pictures, summed to the run's
+  // end, is largest, every MB gives way, also one whose garbage happens to
+  // join its neighbours; before it, only one that a guess joins several
+  // times better.
+  int tailFrom = 0, runEnd = 0, ownFrom = 0, ownEnd = 0;
   bool unsure = false;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const uint8_t mark = d->errorMap[mb];
     if (mark != kSuspect && mark != kUnsure && mark != kShort) continue;
     unsure |= mark != kSuspect;
     const uint8_t weighed = mark != kSuspect ? kWeighed : 1;
+    if ((mark == kUnsure || mark == kShort) && mb >= runEnd) {
+      long gain = 0, best = 0;
+      tailFrom = mb;
+      for (runEnd = mb; runEnd < d->mbCount && d->errorMap[runEnd] == mark; ++runEnd) {
+        int decoded, guessed, edges, worse;
+        uint8_t saved[384];
+        DecMv mvs[4];
+        SeekMacroblock(d, runEnd);
+        KeepMb(d, saved, false);
+        std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
+        weigh(runEnd, mark, &decoded, &guessed, &edges, &worse);
+        KeepMb(d, saved, true);
+        std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
+        // gain: what the guesses before runEnd + 1 win; the tail's is the
+        // rest. In a predicted picture a guess there, from the picture's own
+        // vectors, need only join the neighbours twice as well; an intra
+        // picture's interpolation that did so replaced right MBs too.
+        constexpr int kBetterInTail = 2;
+        gain += decoded - long(mark == kUnsure && inter ? kBetterInTail : worse) * guessed;
+        if (gain <= best) best = gain, tailFrom = runEnd + 1;  // on a tie, the MBs stay
+      }
+    }
+    // The same for a run of suspect MBs of a data-partitioned packet, their
+    // DCs or vectors checked: from where the damage reached the texture,
+    // each MB is rebuilt from its own partitions (its DCs, or its prediction
+    // without the residual). The rebuilt MB must join the neighbours a
+    // quarter better, summed over the tail: a residual's detail steps
+    // across edges more than its absence does.
+    if (mark == kSuspect && ownParts && mb >= ownEnd) {
+      long gain = 0, best = 0;
+      ownFrom = mb;
+      for (ownEnd = mb; ownEnd < d->mbCount && d->errorMap[ownEnd] == kSuspect; ++ownEnd) {
+        SeekMacroblock(d, ownEnd);
+        uint8_t saved[384];
+        KeepMb(d, saved, false);
+        const int decoded = EdgeMismatch(d, ownEnd);
+        RebuildFromPartitions(d);
+        gain += 4L * decoded - 5L * EdgeMismatch(d, ownEnd);
+        KeepMb(d, saved, true);
+        if (gain <= best) best = gain, ownFrom = ownEnd + 1;
+      }
+    }
+    if (mark == kSuspect && ownParts && mb >= ownFrom && mb < ownEnd) {
+      SeekMacroblock(d, mb);
+      RebuildFromPartitions(d);
+      d->errorMap[mb] = weighed;
+      continue;
+    }
     SeekMacroblock(d, mb);
-    int edges = 0;
-    const int decoded = EdgeMismatch(d, mb, mark == kShort, &edges);
     uint8_t saved[384];
     DecMv mvs[4];
     KeepMb(d, saved, false);
     std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
-    int guessed;
-    if (bVop) {
-      GuessBMb(d, mb);
-      guessed = EdgeMismatch(d, mb);
-    } else if (inter && !spatial()) {
-      guessed = GuessInterMb(d, mb);
-    } else {
-      if (spatial())
-        InterpolateMb(d);
-      else
-        CopyReferenceMb(d);
-      guessed = EdgeMismatch(d, mb);
-    }
-    // An MB of a short packet is weighed against decoded MBs only, and kept
-    // unless it steps far from them: a lost packet after it leaves it whole.
-    constexpr int kGarbageStep = 4;  // mean absolute step across an edge
-    if (mark == kShort) guessed = decoded < kGarbageStep * 16 * edges ? decoded : EdgeMismatch(d, mb, true);
-    // A B-VOP is no reference: a guess there costs no later picture, so an
-    // MB of one that steps far from its neighbours gives way to a guess
-    // that joins them twice as well.
-    constexpr int kBetterB = 2;
-    constexpr int kFarStep = 4;  // mean absolute step across an edge
-    const bool far = bVop && decoded > kFarStep * 16 * edges;
-    if ((far ? kBetterB : kBetter) * guessed >= decoded) {
+    int decoded, guessed, edges, worse;
+    weigh(mb, mark, &decoded, &guessed, &edges, &worse);
+    const bool keep = worse * guessed >= decoded && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
+    if (keep) {
       KeepMb(d, saved, true);
       std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
     } else if (mark == kSuspect && ownParts) {

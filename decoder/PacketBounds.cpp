@@ -108,11 +108,15 @@ int EndPacket(DecoderInstance* d)
     BitReader* r = &d->reader;
     const long boundaryBit = 8L * long(d->packetEnd - r->start);
     const long at = Position(r);
-    // What follows the picture's last MB is not checked: a caller may hand
-    // over a picture with other data after it.
+    // What follows the picture's last MB is checked only up to the next
+    // byte, which its stuffing fills: a caller may hand over a picture with
+    // other data after it. Codes that went on from damage to the last MB
+    // seldom end just before stuffing.
     const bool atPictureEnd = d->mbNum >= d->mbCount;
+    const long aligned = (at & ~7L) + 8;
+    const bool endsWell = !atPictureEnd || d->bShortHeader || aligned > boundaryBit || AtStuffing(r, aligned);
     const bool good = d->packetCheck == 0 ||
-                      (at <= boundaryBit && (atPictureEnd || AtStuffing(r, boundaryBit)) &&
+                      (at <= boundaryBit && endsWell && (atPictureEnd || AtStuffing(r, boundaryBit)) &&
                        (atPictureEnd || d->packetCheck == 1 || d->mbNum <= d->packetEndMb));
     r->end = d->dataEnd;
     if (good) {

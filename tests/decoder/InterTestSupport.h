@@ -108,17 +108,20 @@ struct Packet {
   int firstMb;
 };
 
-// Video packets of a VOP chunk of a resync-marker stream of 257 to 512 MBs:
-// the byte-aligned marker (16 + f_code - 1 zero bits and a 1) and the 9-bit
-// MB number.
+// Video packets of a VOP chunk of a resync-marker stream: the byte-aligned
+// marker (16 + f_code - 1 zero bits and a 1) and the MB number, as wide as
+// the count of MBs needs (9 bits for 257 to 512 MBs, 7 for 99).
 inline std::vector<Packet> FindPackets(const std::vector<uint8_t>& chunk, int mbCount) {
+  int width = 1;
+  while ((1 << width) < mbCount) ++width;
   std::vector<Packet> out{{0, 0}};
-  for (size_t i = 4; i + 4 < chunk.size(); ++i) {
+  for (size_t i = 4; i + 5 < chunk.size(); ++i) {
     if (chunk[i] != 0 || chunk[i + 1] != 0 || chunk[i + 2] == 0 || chunk[i + 2] == 1) continue;
     int z = 0;
     while (!(chunk[i + 2] & (0x80 >> z))) ++z;
-    const uint32_t bits = (uint32_t(chunk[i + 2]) << 16) | (uint32_t(chunk[i + 3]) << 8) | chunk[i + 4];
-    const int mb = static_cast<int>((bits >> (24 - (z + 1) - 9)) & 0x1FF);
+    const uint32_t bits = (uint32_t(chunk[i + 2]) << 24) | (uint32_t(chunk[i + 3]) << 16) |
+                          (uint32_t(chunk[i + 4]) << 8) | chunk[i + 5];
+    const int mb = static_cast<int>((bits >> (32 - (z + 1) - width)) & ((1u << width) - 1));
     if (mb > out.back().firstMb && mb < mbCount) out.push_back({i, mb});
   }
   return out;
