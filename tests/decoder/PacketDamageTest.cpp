@@ -35,6 +35,18 @@ struct DamageCase {
   int cuts;    // stretches of 20-200 bytes removed
 };
 
+// The squared luma error summed over one MB of two pictures of one size.
+double MbSse(const Picture& a, const Picture& b, int mb) {
+  const int perRow = a.width / 16;
+  double sse = 0;
+  for (int y = 16 * (mb / perRow); y < 16 * (mb / perRow) + 16; ++y)
+    for (int x = 16 * (mb % perRow); x < 16 * (mb % perRow) + 16; ++x) {
+      const double d = double(a.y[y * a.width + x]) - b.y[y * a.width + x];
+      sse += d * d;
+    }
+  return sse;
+}
+
 double MeanPsnr(const std::vector<Picture>& got, const std::vector<Picture>& ref, double* worst) {
   double sum = 0;
   *worst = 99;
@@ -169,12 +181,7 @@ TEST(PacketDamageTest, ShortPacketKeepsNoGarbage) {
   int exact = 0;
   for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb) {
     EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
-    double sse = 0;
-    for (int y = 16 * (mb / 22); y < 16 * (mb / 22) + 16; ++y)
-      for (int x = 16 * (mb % 22); x < 16 * (mb % 22) + 16; ++x) {
-        const double d = double(got[0].y[y * kWidth + x]) - ourClean[0].y[y * kWidth + x];
-        sse += d * d;
-      }
+    const double sse = MbSse(got[0], ourClean[0], mb);
     // Kept black where the picture is bright comes to 44100; a guess that
     // misses an edge of the pattern to a few thousand.
     EXPECT_LT(sse / 256, 4000) << "MB " << mb;
@@ -203,12 +210,7 @@ TEST(PacketDamageTest, UncheckedDcPartitionKeepsNoGarbage) {
     ASSERT_EQ(got.size(), 1u);
     for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb) {
       EXPECT_EQ(got[0].errorMap[mb], 1) << "seed " << seed << " MB " << mb;
-      double sse = 0;
-      for (int y = 16 * (mb / 22); y < 16 * (mb / 22) + 16; ++y)
-        for (int x = 16 * (mb % 22); x < 16 * (mb % 22) + 16; ++x) {
-          const double d = double(got[0].y[y * kWidth + x]) - ourClean[0].y[y * kWidth + x];
-          sse += d * d;
-        }
+      const double sse = MbSse(got[0], ourClean[0], mb);
       // Kept garbage comes to 30000-44100; a guess across a sharp edge of
       // the pattern to about 14000.
       EXPECT_LT(sse / 256, 20000) << "seed " << seed << " MB " << mb;
@@ -356,12 +358,7 @@ TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
   ASSERT_EQ(got.size(), 1u);
   for (int mb = 132; mb < 146; ++mb) {
     EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
-    double sse = 0;
-    for (int y = 16 * (mb / 22); y < 16 * (mb / 22) + 16; ++y)
-      for (int x = 16 * (mb % 22); x < 16 * (mb % 22) + 16; ++x) {
-        const double d = double(got[0].y[y * w + x]) - ourClean[0].y[y * w + x];
-        sse += d * d;
-      }
+    const double sse = MbSse(got[0], ourClean[0], mb);
     if (mb >= 137 && mb <= 142) {
       EXPECT_EQ(sse, 0) << "MB " << mb;
     }
@@ -438,12 +435,7 @@ TEST(PacketDamageTest, TextureGarbageGivesWayToTheMbsOwnPrediction) {
   const Picture& p = got[victim];
   for (int mb = 352; mb < kMbs; ++mb) {
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
-    double sse = 0;
-    for (int y = 16 * (mb / 22); y < 16 * (mb / 22) + 16; ++y)
-      for (int x = 16 * (mb % 22); x < 16 * (mb % 22) + 16; ++x) {
-        const double d = double(p.y[y * w + x]) - ourClean[victim].y[y * w + x];
-        sse += d * d;
-      }
+    const double sse = MbSse(p, ourClean[victim], mb);
     // Before the damage: as decoded. After it, the garbage residuals came to
     // 330-550 here; the MBs' own predictions to 30-75.
     if (mb < 369) {
@@ -484,12 +476,7 @@ TEST(PacketDamageTest, ShortPacketGarbageIsItsTail) {
   const Picture& p = got[victim];
   for (int mb = 191; mb < 280; ++mb) {
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
-    double sse = 0;
-    for (int y = 16 * (mb / 40); y < 16 * (mb / 40) + 16; ++y)
-      for (int x = 16 * (mb % 40); x < 16 * (mb % 40) + 16; ++x) {
-        const double d = double(p.y[y * w + x]) - ourClean[victim].y[y * w + x];
-        sse += d * d;
-      }
+    const double sse = MbSse(p, ourClean[victim], mb);
     // Before the damage: as decoded. MBs 231-235 kept came to 2300-8800.
     if (mb < 224) {
       EXPECT_EQ(sse, 0) << "MB " << mb;
@@ -528,12 +515,7 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
   ASSERT_EQ(got.size(), size_t(victim + 1));
   const Picture& p = got[victim];
   for (int mb = 44; mb < 55; ++mb) {
-    double sse = 0;
-    for (int y = 16 * (mb / 11); y < 16 * (mb / 11) + 16; ++y)
-      for (int x = 16 * (mb % 11); x < 16 * (mb % 11) + 16; ++x) {
-        const double d = double(p.y[y * w + x]) - ourClean[victim].y[y * w + x];
-        sse += d * d;
-      }
+    const double sse = MbSse(p, ourClean[victim], mb);
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
     if (mb < 53) {
       EXPECT_EQ(sse, 0) << "MB " << mb;  // before the cut: as decoded
