@@ -47,6 +47,23 @@ double MbSse(const Picture& a, const Picture& b, int mb) {
   return sse;
 }
 
+// Which of the packets starts at MB first: the last when none before it does.
+size_t PacketAt(const std::vector<Packet>& packets, int first) {
+  size_t k = 0;
+  while (k + 1 < packets.size() && packets[k].firstMb != first) ++k;
+  return k;
+}
+
+// Our decode of the chunks up to and including the last, in order, as the
+// pictures come out.
+std::vector<Picture> DecodeThrough(const Split& clean, const std::vector<std::vector<uint8_t>>& chunks, int last, int w,
+                                   int h) {
+  OurDecoder dec(clean.config, 0, w, h, 0, 1);
+  std::vector<Picture> got;
+  for (int i = 0; i <= last; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  return got;
+}
+
 double MeanPsnr(const std::vector<Picture>& got, const std::vector<Picture>& ref, double* worst) {
   double sum = 0;
   *worst = 99;
@@ -135,9 +152,7 @@ TEST(PacketDamageTest, DamagedPacketIsLostAndTheNextOneDecoded) {
           std::copy(c.begin() + static_cast<long>(from + 8), c.begin() + static_cast<long>(from + 8 + (to - mid)),
                     c.begin() + static_cast<long>(mid));
         }
-        OurDecoder dec(clean.config, 0, 640, 480, 0, 1);
-        std::vector<Picture> got;
-        for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+        const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
         ASSERT_EQ(got.size(), size_t(victim + 1));
         const Picture& p = got[victim];
         const std::string what = std::string(stream.name) + " picture " + std::to_string(victim) + " kind " +
@@ -246,9 +261,7 @@ TEST(PacketDamageTest, DamagedHeaderMbNumberLosesOnlyItsPacket) {
         else
           c[bit / 8] &= static_cast<uint8_t>(~mask);
       }
-      OurDecoder dec(clean.config, 0, 640, 480, 0, 1);
-      std::vector<Picture> got;
-      for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+      const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
       ASSERT_EQ(got.size(), size_t(victim + 1));
       const Picture& p = got[victim];
       const std::string what = std::string(stream.name) + " picture " + std::to_string(victim);
@@ -317,15 +330,12 @@ TEST(PacketDamageTest, IntraDcBelowBlackShowsDamageThatResynchronised) {
   const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
   ASSERT_EQ(ourClean[victim].codingType, 1);
   const auto packets = FindPackets(clean.chunks[victim], mbs);
-  size_t k = 0;
-  while (k + 1 < packets.size() && packets[k].firstMb != 234) ++k;
+  const size_t k = PacketAt(packets, 234);
   ASSERT_LT(k + 1, packets.size());
   auto chunks = clean.chunks;
   const uint8_t noise[8] = {0x29, 0xC5, 0x47, 0xEB, 0xDB, 0x3F, 0x0B, 0x43};
   std::copy(noise, noise + 8, chunks[victim].begin() + static_cast<long>(packets[k].offset + 65));
-  OurDecoder dec(clean.config, 0, w, h, 0, 1);
-  std::vector<Picture> got;
-  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
   ASSERT_EQ(got.size(), size_t(victim + 1));
   const Picture& p = got[victim];
   for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
@@ -347,8 +357,7 @@ TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
   ASSERT_FALSE(clean.chunks.empty());
   const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({clean.chunks[0]});
   const auto packets = FindPackets(clean.chunks[0], kMbs);
-  size_t k = 0;
-  while (k + 1 < packets.size() && packets[k].firstMb != 132) ++k;
+  const size_t k = PacketAt(packets, 132);
   ASSERT_LT(k + 1, packets.size());
   ASSERT_EQ(packets[k + 1].firstMb, 146);
   auto chunk = clean.chunks[0];
@@ -394,9 +403,7 @@ TEST(PacketDamageTest, LastPacketEndsWithItsStuffing) {
       std::copy(noise, noise + 6, c.begin() + static_cast<long>(packets[packets.size() - 2].offset + 4));
     else
       c.insert(c.end(), other, other + 24);
-    OurDecoder dec(clean.config, 0, w, h, 0, 1);
-    std::vector<Picture> got;
-    for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+    const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
     ASSERT_EQ(got.size(), size_t(victim + 1));
     const Picture& p = got[victim];
     for (int mb = 0; mb < mbs; ++mb)
@@ -428,9 +435,7 @@ TEST(PacketDamageTest, TextureGarbageGivesWayToTheMbsOwnPrediction) {
   auto chunks = clean.chunks;
   const uint8_t noise[4] = {0x7D, 0xE5, 0x63, 0xDB};
   std::copy(noise, noise + 4, chunks[victim].begin() + static_cast<long>(packets.back().offset + 97));
-  OurDecoder dec(clean.config, 0, w, h, 0, 1);
-  std::vector<Picture> got;
-  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
   ASSERT_EQ(got.size(), size_t(victim + 1));
   const Picture& p = got[victim];
   for (int mb = 352; mb < kMbs; ++mb) {
@@ -462,16 +467,13 @@ TEST(PacketDamageTest, ShortPacketGarbageIsItsTail) {
   const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
   ASSERT_EQ(ourClean[victim].codingType, 0);
   const auto packets = FindPackets(clean.chunks[victim], mbs);
-  size_t k = 0;
-  while (k + 1 < packets.size() && packets[k].firstMb != 191) ++k;
+  const size_t k = PacketAt(packets, 191);
   ASSERT_LT(k + 1, packets.size());
   ASSERT_EQ(packets[k + 1].firstMb, 280);
   auto chunks = clean.chunks;
   const uint8_t noise[6] = {0x9F, 0x31, 0xBD, 0x21, 0x35, 0xF1};
   std::copy(noise, noise + 6, chunks[victim].begin() + static_cast<long>(packets[k].offset + 304));
-  OurDecoder dec(clean.config, 0, w, h, 0, 1);
-  std::vector<Picture> got;
-  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
   ASSERT_EQ(got.size(), size_t(victim + 1));
   const Picture& p = got[victim];
   for (int mb = 191; mb < 280; ++mb) {
@@ -501,17 +503,14 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
   const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
   ASSERT_EQ(ourClean[victim].codingType, 1);
   const auto packets = FindPackets(clean.chunks[victim], mbs);
-  size_t k = 0;
-  while (k + 1 < packets.size() && packets[k].firstMb != 44) ++k;
+  const size_t k = PacketAt(packets, 44);
   ASSERT_LT(k + 1, packets.size());
   ASSERT_EQ(packets[k + 1].firstMb, 55);
   auto chunks = clean.chunks;
   auto& c = chunks[victim];
   const long from = static_cast<long>(packets[k].offset + 355);
   c.erase(c.begin() + from, c.begin() + from + 159);
-  OurDecoder dec(clean.config, 0, w, h, 0, 1);
-  std::vector<Picture> got;
-  for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
   ASSERT_EQ(got.size(), size_t(victim + 1));
   const Picture& p = got[victim];
   for (int mb = 44; mb < 55; ++mb) {
@@ -544,9 +543,7 @@ TEST(PacketDamageTest, TextureDamageIsConcealedFromThePacketsOwnPartitions) {
     const size_t to = packets[k + 1].offset;
     const uint8_t noise[3] = {0xA5, 0x5A, 0xC3};
     std::copy(noise, noise + 3, chunks[victim].begin() + static_cast<long>(to - 5));
-    OurDecoder dec(clean.config, 0, 640, 480, 0, 1);
-    std::vector<Picture> got;
-    for (int i = 0; i <= victim; ++i) dec.Decode(chunks[i].data(), chunks[i].size(), &got);
+    const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
     ASSERT_EQ(got.size(), size_t(victim + 1));
     const Picture& p = got[victim];
     const Picture& ref = ourClean[victim];
