@@ -385,10 +385,14 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
 
   // Partition 1: MB types and vector differentials, up to the motion marker.
   int n = 0;
+  bool marker = false;
   for (;;) {
-    if (BitstreamBitsLeft(r) <= 0) return;
-    if (BitstreamShowBits(r, 17) == 0x1F001) break;
-    if (n >= room) return;
+    if (BitstreamBitsLeft(r) <= 0) goto vectors;
+    if (BitstreamShowBits(r, 17) == 0x1F001) {
+      marker = true;
+      break;
+    }
+    if (n >= room) goto vectors;
     const int mb = first + n;
     uint32_t word = 0;
     DecMv* mv = d->blockMvMap + 4 * mb;
@@ -402,10 +406,10 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
       }
     } else {
       const int mcbpc = ReadMcbpcInter(r);
-      if (mcbpc < 0) return;
+      if (mcbpc < 0) goto vectors;
       if (mcbpc == (MB_STUFFING << 2)) continue;
       const int type = mcbpc >> 2;
-      if (type > MB_INTRA_Q) return;
+      if (type > MB_INTRA_Q) goto vectors;
       d->mbTypeMap[mb] = static_cast<int8_t>(type);
       word = static_cast<uint32_t>(mcbpc & 3) << 4;
       const int mcsel = (gmc && type <= MB_INTER_Q) ? BitstreamGetBit(r) : 0;
@@ -414,9 +418,9 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
         const int count = type == MB_INTER4V ? 4 : 1;
         for (int k = 0; k < count; ++k) {
           const int dx = ReadMvd(r, vol->vop_fcode_forward);
-          if (dx == kInvalidMvd) return;
+          if (dx == kInvalidMvd) goto vectors;
           const int dy = ReadMvd(r, vol->vop_fcode_forward);
-          if (dy == kInvalidMvd) return;
+          if (dy == kInvalidMvd) goto vectors;
           mv[k] = DecMv{static_cast<int16_t>(dx), static_cast<int16_t>(dy)};
         }
       }
@@ -424,13 +428,17 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
     words[n].partition = word;
     ++n;
   }
-  BitstreamSkipBits(r, 17);
+vectors:
   // The marker where the next MB header would start, and no MB past the
   // next packet's first: the motion partition checks.
-  if (first + n <= d->packetEndMb) d->packetPartsEnd = first + n;
+  if (marker) {
+    BitstreamSkipBits(r, 17);
+    if (first + n <= d->packetEndMb) d->packetPartsEnd = first + n;
+  }
 
   // Vectors from their differentials, ahead of the texture: a packet whose
-  // texture fails is concealed with them.
+  // texture fails is concealed with them. Those read before a motion
+  // partition failed are left to its concealment to try.
   const int flags = d->neighbourFlags;
   const int fcode = vol->vop_fcode_forward;
   for (int i = 0; i < n; ++i) {
@@ -456,6 +464,7 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
   SeekMacroblock(d, first);
   d->mbInPacket = 0;
   d->neighbourFlags = flags;
+  if (!marker) return;
 
   // Partition 2: ac_pred_flag, CBPY, dquant and the intra DC differentials.
   for (int i = 0; i < n; ++i) {
