@@ -430,15 +430,19 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
   }
 vectors:
   // The marker where the next MB header would start, and no MB past the
-  // next packet's first: the motion partition checks.
+  // next packet's first: the motion partition checks. One that failed
+  // before the next header's MB still gives the MBs it read, fewer than
+  // that header says, which concealment weighs as unsure.
   if (marker) {
     BitstreamSkipBits(r, 17);
     if (first + n <= d->packetEndMb) d->packetPartsEnd = first + n;
+  } else if (first + n < d->packetEndMb && d->packetCheck == 2) {
+    d->packetPartsEnd = first + n;
   }
 
   // Vectors from their differentials, ahead of the texture: a packet whose
-  // texture fails is concealed with them. Those read before a motion
-  // partition failed are left to its concealment to try.
+  // texture fails is concealed with them, and one whose motion partition
+  // fails leaves them to its concealment to try.
   const int flags = d->neighbourFlags;
   const int fcode = vol->vop_fcode_forward;
   for (int i = 0; i < n; ++i) {
