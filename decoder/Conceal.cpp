@@ -423,11 +423,23 @@ void RefineConcealment(DecoderInstance* d) {
   // A suspect MB of a data-partitioned packet has its partitions checked:
   // when it gives way, it gives way to its DCs or its own prediction.
   const bool ownParts = d->vol->data_partitioned && (type == VOP_I || type == VOP_P);
-  // The MB's mismatch as decoded and that of a guess, which it leaves in
-  // the picture; *worse: how many times worse the decoded one must join
-  // the neighbours to give way.
-  auto weigh = [&](int mb, uint8_t mark, int* decoded, int* guessed, int* edges, int* worse) {
+  // The MB at the cursor set aside (its pixels and vectors), and put back:
+  // the runs below try guesses on MBs they may keep.
+  uint8_t saved[384];
+  DecMv savedMvs[4];
+  auto setAside = [&](int mb) {
     SeekMacroblock(d, mb);
+    KeepMb(d, saved, false);
+    std::memcpy(savedMvs, d->blockMvCursor, sizeof savedMvs);
+  };
+  auto putBack = [&] {
+    KeepMb(d, saved, true);
+    std::memcpy(d->blockMvCursor, savedMvs, sizeof savedMvs);
+  };
+  // The mismatch of the MB at the cursor as decoded and that of a guess,
+  // which it leaves in the picture; *worse: how many times worse the
+  // decoded one must join the neighbours to give way.
+  auto weigh = [&](int mb, uint8_t mark, int* decoded, int* guessed, int* edges, int* worse) {
     *decoded = EdgeMismatch(d, mb, mark == kShort, edges);
     if (bVop) {
       GuessBMb(d, mb);
@@ -470,14 +482,9 @@ void RefineConcealment(DecoderInstance* d) {
       tailFrom = mb;
       for (runEnd = mb; runEnd < d->mbCount && d->errorMap[runEnd] == mark; ++runEnd) {
         int decoded, guessed, edges, worse;
-        uint8_t saved[384];
-        DecMv mvs[4];
-        SeekMacroblock(d, runEnd);
-        KeepMb(d, saved, false);
-        std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
+        setAside(runEnd);
         weigh(runEnd, mark, &decoded, &guessed, &edges, &worse);
-        KeepMb(d, saved, true);
-        std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
+        putBack();
         // gain: what the guesses before runEnd + 1 win; the tail's is the
         // rest. In a predicted picture a guess there, from the picture's own
         // vectors, need only join the neighbours twice as well; an intra
@@ -497,13 +504,11 @@ void RefineConcealment(DecoderInstance* d) {
       long gain = 0, best = 0;
       ownFrom = mb;
       for (ownEnd = mb; ownEnd < d->mbCount && d->errorMap[ownEnd] == kSuspect; ++ownEnd) {
-        SeekMacroblock(d, ownEnd);
-        uint8_t saved[384];
-        KeepMb(d, saved, false);
+        setAside(ownEnd);
         const int decoded = EdgeMismatch(d, ownEnd);
         RebuildFromPartitions(d);
         gain += 4L * decoded - 5L * EdgeMismatch(d, ownEnd);
-        KeepMb(d, saved, true);
+        putBack();
         if (gain <= best) best = gain, ownFrom = ownEnd + 1;
       }
     }
@@ -513,17 +518,12 @@ void RefineConcealment(DecoderInstance* d) {
       d->errorMap[mb] = weighed;
       continue;
     }
-    SeekMacroblock(d, mb);
-    uint8_t saved[384];
-    DecMv mvs[4];
-    KeepMb(d, saved, false);
-    std::memcpy(mvs, d->blockMvCursor, sizeof mvs);
+    setAside(mb);
     int decoded, guessed, edges, worse;
     weigh(mb, mark, &decoded, &guessed, &edges, &worse);
     const bool keep = worse * guessed >= decoded && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
     if (keep) {
-      KeepMb(d, saved, true);
-      std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
+      putBack();
     } else if (mark == kSuspect && ownParts) {
       // Its own vectors, or its own DCs unless they step far more than the
       // guess: damage may have resynchronised inside the DC partition.
@@ -531,7 +531,7 @@ void RefineConcealment(DecoderInstance* d) {
       DecMv guessMvs[4];
       KeepMb(d, guess, false);
       std::memcpy(guessMvs, d->blockMvCursor, sizeof guessMvs);
-      std::memcpy(d->blockMvCursor, mvs, sizeof mvs);
+      std::memcpy(d->blockMvCursor, savedMvs, sizeof savedMvs);
       RebuildFromPartitions(d);
       if (!inter && EdgeMismatch(d, mb) > guessed + kOwnStep * 16 * edges) {
         KeepMb(d, guess, true);

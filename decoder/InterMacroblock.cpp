@@ -374,25 +374,24 @@ void DecodeBVopAdvanced(DecoderInstance* d) { DecodeBSlice(d); }
 
 // --- data-partitioned P/S packet ------------------------------------------------
 
-void DecodePVopDataPartitioned(DecoderInstance* d) {
+// Partition 1 of a data-partitioned P/S packet from MB first: the MB types
+// and vector differentials. Returns how many MBs it read; *marker: it ended
+// on the motion marker (else on codes that do not decode, or out of room).
+static int ReadMotionPartition(DecoderInstance* d, int first, bool* marker) {
   BitReader* r = &d->reader;
   const VolInfo* vol = d->vol;
   const bool gmc = vol->vop_coding_type == VOP_S && vol->sprite_enable == 2;
-  const int first = d->mbNum;
   const int room = d->mbCount - first;
   FieldWord* words = d->fieldMvMap;
-  d->qp = ClipQp(vol->vop_quant);
-
-  // Partition 1: MB types and vector differentials, up to the motion marker.
   int n = 0;
-  bool marker = false;
+  *marker = false;
   for (;;) {
-    if (BitstreamBitsLeft(r) <= 0) goto vectors;
+    if (BitstreamBitsLeft(r) <= 0) return n;
     if (BitstreamShowBits(r, 17) == 0x1F001) {
-      marker = true;
-      break;
+      *marker = true;
+      return n;
     }
-    if (n >= room) goto vectors;
+    if (n >= room) return n;
     const int mb = first + n;
     uint32_t word = 0;
     DecMv* mv = d->blockMvMap + 4 * mb;
@@ -406,10 +405,10 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
       }
     } else {
       const int mcbpc = ReadMcbpcInter(r);
-      if (mcbpc < 0) goto vectors;
+      if (mcbpc < 0) return n;
       if (mcbpc == (MB_STUFFING << 2)) continue;
       const int type = mcbpc >> 2;
-      if (type > MB_INTRA_Q) goto vectors;
+      if (type > MB_INTRA_Q) return n;
       d->mbTypeMap[mb] = static_cast<int8_t>(type);
       word = static_cast<uint32_t>(mcbpc & 3) << 4;
       const int mcsel = (gmc && type <= MB_INTER_Q) ? BitstreamGetBit(r) : 0;
@@ -418,9 +417,9 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
         const int count = type == MB_INTER4V ? 4 : 1;
         for (int k = 0; k < count; ++k) {
           const int dx = ReadMvd(r, vol->vop_fcode_forward);
-          if (dx == kInvalidMvd) goto vectors;
+          if (dx == kInvalidMvd) return n;
           const int dy = ReadMvd(r, vol->vop_fcode_forward);
-          if (dy == kInvalidMvd) goto vectors;
+          if (dy == kInvalidMvd) return n;
           mv[k] = DecMv{static_cast<int16_t>(dx), static_cast<int16_t>(dy)};
         }
       }
@@ -428,7 +427,17 @@ void DecodePVopDataPartitioned(DecoderInstance* d) {
     words[n].partition = word;
     ++n;
   }
-vectors:
+}
+
+void DecodePVopDataPartitioned(DecoderInstance* d) {
+  BitReader* r = &d->reader;
+  const VolInfo* vol = d->vol;
+  const int first = d->mbNum;
+  FieldWord* words = d->fieldMvMap;
+  d->qp = ClipQp(vol->vop_quant);
+
+  bool marker = false;
+  const int n = ReadMotionPartition(d, first, &marker);
   // The marker where the next MB header would start, and no MB past the
   // next packet's first: the motion partition checks. One that failed
   // before the next header's MB still gives the MBs it read, fewer than
