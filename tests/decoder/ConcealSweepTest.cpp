@@ -7,7 +7,8 @@
 // It prints a row per case and the summary: cases behind FFmpeg (luma),
 // the worst deficit, the means. Environment variables narrow the sweep
 // (SWEEP_SIZES=352x288,... SWEEP_SOURCES=pan,mandel SWEEP_Q=3,6 SWEEP_PS=250,600
-// SWEEP_KINDS=dp,plain,plainb,dpb SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
+// SWEEP_KINDS=dp,plain,plainb,dpb,xvid,xvidb (xvid: libxvid, without
+// packets, so only the first packet size) SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
 // SWEEP_THREADS; SWEEP_DAMAGE=b or =anchors damages only B-VOPs or only the
 // others); SWEEP_DETAIL=1 adds each picture's PSNR, SWEEP_MAP=n the MB map of
 // output picture n ('*' marked lost; '.' exact, 'o' 'O' '#' '@' mean square
@@ -82,16 +83,20 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
     for (const auto& src : List(Env("SWEEP_SOURCES", "pan,mandel")))
       for (const auto& q : List(Env("SWEEP_Q", "3,6")))
         for (const auto& ps : List(Env("SWEEP_PS", "250,600")))
-          for (const auto& kind : List(Env("SWEEP_KINDS", "dp,plain,plainb,dpb"))) {
+          for (const auto& kind : List(Env("SWEEP_KINDS", "dp,plain,plainb,dpb,xvid,xvidb"))) {
             int w = 0, h = 0;
             std::sscanf(size.c_str(), "%dx%d", &w, &h);
             const std::string source = src == "pan" ? PannedSource(w, h, frames)
                                                     : "-f lavfi -i mandelbrot=size=" + size +
                                                           ":rate=25 -vf format=yuv420p -frames:v " +
                                                           std::to_string(frames);
-            std::string args = "-c:v mpeg4 -q:v " + q + " -g " + Env("SWEEP_GOP", "25") + " -ps " + ps;
+            // xvid and xvidb: libxvid, whose pictures are one packet each.
+            const bool xvid = kind.rfind("xvid", 0) == 0;
+            if (xvid && ps != List(Env("SWEEP_PS", "250,600")).front()) continue;
+            std::string args = (xvid ? "-c:v libxvid" : "-c:v mpeg4") + std::string(" -q:v ") + q + " -g " +
+                               Env("SWEEP_GOP", "25") + (xvid ? "" : " -ps " + ps);
             if (kind == "dp" || kind == "dpb") args += " -data_partitioning 1";
-            if (kind == "plainb" || kind == "dpb") args += " -bf 2";
+            if (kind == "plainb" || kind == "dpb" || kind == "xvidb") args += " -bf 2";
             streams.push_back({size + "_" + src + "_q" + q + "_ps" + ps + "_" + kind, source, args, w, h});
           }
   std::vector<uint32_t> seeds;
