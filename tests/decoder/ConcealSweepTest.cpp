@@ -9,7 +9,8 @@
 // (SWEEP_SIZES=352x288,... SWEEP_SOURCES=pan,mandel SWEEP_Q=3,6 SWEEP_PS=250,600
 // SWEEP_KINDS=dp,plain,plainb,dpb,xvid,xvidb (xvid: libxvid, without
 // packets, so only the first packet size) SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
-// SWEEP_THREADS; SWEEP_DAMAGE=b or =anchors damages only B-VOPs or only the
+// SWEEP_THREADS; SWEEP_ZEROS=1 zeroes stretches in place of the noise and
+// cuts; SWEEP_DAMAGE=b or =anchors damages only B-VOPs or only the
 // others); SWEEP_DETAIL=1 adds each picture's PSNR, SWEEP_MAP=n the MB map of
 // output picture n ('*' marked lost; '.' exact, 'o' 'O' '#' '@' mean square
 // error below 10, 100, 1000, above).
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +70,20 @@ bool IsBVop(const std::vector<uint8_t>& chunk) {
     if (chunk[k] == 0 && chunk[k + 1] == 0 && chunk[k + 2] == 1 && chunk[k + 3] == 0xB6)
       return (chunk[k + 4] >> 6) == 2;  // vop_coding_type
   return false;
+}
+
+// Stretches of 16-79 bytes zeroed, as a card's lost sectors read back, in
+// place of the noise bursts and cuts.
+Split ZeroStretches(const Split& clean, uint32_t seed, int count) {
+  Split s = clean;
+  std::mt19937 rng(seed);
+  for (int i = 0; i < count; ++i) {
+    auto& chunk = s.chunks[rng() % s.chunks.size()];
+    if (chunk.size() < 24) continue;
+    const size_t at = 8 + rng() % (chunk.size() - 16), n = 16 + rng() % 64;
+    std::fill(chunk.begin() + long(at), chunk.begin() + long(std::min(at + n, chunk.size())), 0);
+  }
+  return s;
 }
 
 struct Stream {
@@ -121,7 +137,7 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
         // Odd seeds: noise bursts only; even: fewer bursts and cut stretches.
         // Bursts scale with the picture area.
         const int bursts = (seed % 2 ? 12 : 6) * st.width * st.height / (352 * 288) + 1, cuts = seed % 2 ? 0 : 4;
-        Split bad = Damage(clean, seed, bursts, cuts);
+        Split bad = std::getenv("SWEEP_ZEROS") ? ZeroStretches(clean, seed, bursts) : Damage(clean, seed, bursts, cuts);
         // SWEEP_DAMAGE=b keeps the damage to B-VOPs, =anchors to the others.
         const std::string only = Env("SWEEP_DAMAGE", "");
         for (size_t c = 0; !only.empty() && c < bad.chunks.size(); ++c)
