@@ -533,7 +533,8 @@ int ParseVideoPacketHeader(DecoderInstance* d)
     for (;;) {
         if (BitstreamBitsLeft(r) < 1)
             return -1;
-        if (BitstreamShowBits(r, 24) == 0x000001) {
+        const uint8_t* at = r->ptr - r->bitsValid / 8;
+        if (BitstreamShowBits(r, 24) == 0x000001 && (r->end - at < 4 || EndsPicture(at[3]))) {
             ConcealLostMacroblocks(d, d->mbCount);
             return 1;
         }

@@ -31,9 +31,14 @@ void Seek(BitReader* r, long bit)
 
 // The first byte from `from` where a start code or a resync marker of
 // `markerLength` bits begins, or end; *nextMb gets the MB number after the
-// marker (mbCount at a start code, -1 when it cannot be used).
-const uint8_t* FindBoundary(const DecoderInstance* d, const uint8_t* from, const uint8_t* end,
-                            int* nextMb)
+// marker (mbCount at a start code, -1 when it is not above `floor` or cannot
+// be used). Damage that reads like a boundary is passed over: a start code
+// no picture ends with, and a marker right after a zero byte (24 zero bits
+// or more, which no packet's codes and stuffing give) unless the marker
+// after it names a later MB. Taken as the packet's end, a false marker would
+// let the damage run on over the packets up to its MB number.
+const uint8_t* FindBoundary(const DecoderInstance* d, const uint8_t* from, const uint8_t* end, int* nextMb,
+                            int floor, bool lookPast = true)
 {
     const int markerLength = d->vol->resyncMarkerLength;
     const int mbBits = BitLength(d->mbCount - 1);
@@ -44,7 +49,25 @@ const uint8_t* FindBoundary(const DecoderInstance* d, const uint8_t* from, const
         if (p[1] != 0)
             continue;
         if (p[2] == 1) {
+            if (end - p > 3 && !EndsPicture(p[3]))
+                continue;
             *nextMb = d->mbCount;
+            return p;
+        }
+        if (end - p >= 4 && p[2] == 0 && p[3] == 0) {
+            // 32 zero bits, more than any codes, stuffing and marker give: a
+            // stretch zeroed on the card, or zero bytes padding the picture
+            // up to a start code. Either way the packet's codes end here;
+            // the MB number is that of the next packet past them, as the
+            // zeros may have taken the start of the packets before it.
+            const uint8_t* q = p + 4;
+            while (q < end && *q == 0)
+                ++q;
+            *nextMb = -1;
+            if (end - q >= 2 && q[0] == 1 && EndsPicture(q[1]))
+                *nextMb = d->mbCount;
+            else if (lookPast)
+                FindBoundary(d, q, end, nextMb, floor, false);
             return p;
         }
         BitReader t;
@@ -52,7 +75,14 @@ const uint8_t* FindBoundary(const DecoderInstance* d, const uint8_t* from, const
         if (markerLength < 17 || markerLength > 25 || BitstreamGetBits(&t, markerLength) != 1)
             continue;
         const int mb = int(BitstreamGetBits(&t, mbBits));
-        *nextMb = BitstreamBitsLeft(&t) >= 0 && mb > d->mbNum && mb < d->mbCount ? mb : -1;
+        const bool usable = BitstreamBitsLeft(&t) >= 0 && mb > floor && mb < d->mbCount;
+        if (usable && lookPast && p > d->reader.start && p[-1] == 0) {
+            int following = -1;
+            FindBoundary(d, end - p > 3 ? p + 3 : end, end, &following, -1, false);
+            if (following >= 0 && following <= mb)
+                continue;
+        }
+        *nextMb = usable ? mb : -1;
         return p;
     }
     *nextMb = d->mbCount;
@@ -70,6 +100,11 @@ bool AtStuffing(BitReader* r, long boundaryBit)
 
 }  // namespace
 
+bool EndsPicture(uint8_t code)
+{
+    return code <= 0x2F || (code >= 0xB0 && code <= 0xB6 && code != 0xB4);
+}
+
 bool HeaderMbDamaged(const DecoderInstance* d, const uint8_t* marker, int mb)
 {
     // The header's marker and MB number take more than 3 bytes.
@@ -77,7 +112,7 @@ bool HeaderMbDamaged(const DecoderInstance* d, const uint8_t* marker, int mb)
     if (mb >= d->mbCount)
         return false; // a start code
     int following = -1;
-    FindBoundary(d, end - marker > 3 ? marker + 3 : end, end, &following);
+    FindBoundary(d, end - marker > 3 ? marker + 3 : end, end, &following, -1);
     return following >= 0 && following <= mb;
 }
 
@@ -90,7 +125,7 @@ void BeginPacket(DecoderInstance* d)
     const long at = Position(r);
     const uint8_t* from = r->start + (at + 7) / 8;
     int nextMb = d->mbCount;
-    d->packetEnd = FindBoundary(d, from < r->end ? from : r->end, r->end, &nextMb);
+    d->packetEnd = FindBoundary(d, from < r->end ? from : r->end, r->end, &nextMb, d->mbNum);
     d->packetEndMb = nextMb < 0 ? d->mbCount : nextMb;
     d->packetPartsEnd = d->packetFirstMb;
     d->packetDcKnown = 0;

@@ -128,7 +128,7 @@ TEST(PacketDamageTest, ConcealsAtLeastAsWellAsFfmpeg) {
 // One packet of a P-VOP damaged in a known way: every MB of it counts as
 // lost, the packet after it decodes exactly as in the undamaged stream.
 TEST(PacketDamageTest, DamagedPacketIsLostAndTheNextOneDecoded) {
-  enum Kind { kCutTail, kNoiseAtStart, kSplicedTail };
+  enum Kind { kCutTail, kNoiseAtStart, kSplicedTail, kZeroedToMarker, kZeroedToStartCode };
   for (const StreamKind& stream : {kPartitioned, kPlain}) {
     const Split clean = Encoded(stream);
     ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
@@ -136,7 +136,7 @@ TEST(PacketDamageTest, DamagedPacketIsLostAndTheNextOneDecoded) {
     for (const int victim : {3, 11}) {
       const auto packets = FindPackets(clean.chunks[victim], kMbs);
       ASSERT_GE(packets.size(), 5u);
-      for (const Kind kind : {kCutTail, kNoiseAtStart, kSplicedTail}) {
+      for (const Kind kind : {kCutTail, kNoiseAtStart, kSplicedTail, kZeroedToMarker, kZeroedToStartCode}) {
         const size_t k = 2;
         const size_t from = packets[k].offset, to = packets[k + 1].offset;
         auto chunks = clean.chunks;
@@ -146,6 +146,24 @@ TEST(PacketDamageTest, DamagedPacketIsLostAndTheNextOneDecoded) {
           c.erase(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to));
         } else if (kind == kNoiseAtStart) {
           for (size_t i = from + 5; i < from + 9; ++i) c[i] = static_cast<uint8_t>(rng() | 1);
+        } else if (kind == kZeroedToStartCode) {
+          // The tail zeroed up to 01 36, a start code no picture ends with.
+          std::fill(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to - 3), 0);
+          c[to - 3] = 0x01;
+          c[to - 2] = 0x36;
+        } else if (kind == kZeroedToMarker) {
+          // The tail zeroed, ending like a marker that names the picture's
+          // second-last MB: taken as one, it would lose the packets after.
+          int zeros = 16;
+          while (!(c[to + zeros / 8] & (0x80 >> (zeros % 8)))) ++zeros;
+          const size_t fake = to - 8;
+          std::fill(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to - 1), 0);
+          auto set = [&c](size_t bit) { c[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8)); };
+          size_t bit = 8 * fake + size_t(zeros);
+          set(bit++);  // the marker's 1
+          for (int b = 0; b < 9; ++b, ++bit)
+            if ((kMbs - 2) & (0x100 >> b)) set(bit);
+          for (; bit < 8 * (to - 1); ++bit) set(bit);  // a quantiser of 31, and so on
         } else {
           // The packet's own first bytes again in place of its tail.
           const size_t mid = (from + to) / 2;
@@ -170,6 +188,35 @@ TEST(PacketDamageTest, DamagedPacketIsLostAndTheNextOneDecoded) {
               ASSERT_EQ(p.y[y * kWidth + x], ourClean[victim].y[y * kWidth + x]) << what << " MB " << mb;
         }
         EXPECT_EQ(p.percent, (kMbs - lost) * 100 / kMbs) << what;
+      }
+    }
+  }
+}
+
+// A zeroed stretch that takes the next packet's marker and first bytes: the
+// packet before it ended where it must, and stays as decoded; the packet
+// after the stretch decodes.
+TEST(PacketDamageTest, ZeroedStartOfTheNextPacketKeepsThisOne) {
+  for (const StreamKind& stream : {kPartitioned, kPlain}) {
+    const Split clean = Encoded(stream);
+    ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
+    const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
+    for (const int victim : {0, 3, 11}) {
+      const auto packets = FindPackets(clean.chunks[victim], kMbs);
+      ASSERT_GE(packets.size(), 5u);
+      for (size_t k = 1; k + 2 < packets.size() && k < 4; ++k) {
+        auto chunks = clean.chunks;
+        auto& c = chunks[victim];
+        const size_t to = packets[k + 1].offset;
+        std::fill(c.begin() + static_cast<long>(to), c.begin() + static_cast<long>(std::min(to + 40, packets[k + 2].offset)), 0);
+        const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
+        ASSERT_EQ(got.size(), size_t(victim + 1));
+        const std::string what = std::string(stream.name) + " picture " + std::to_string(victim) + " packet " +
+                                 std::to_string(k);
+        for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb)
+          ASSERT_EQ(MbSse(got[victim], ourClean[victim], mb), 0) << what << " MB " << mb;
+        for (int mb = packets[k + 2].firstMb; mb < (k + 3 < packets.size() ? packets[k + 3].firstMb : kMbs); ++mb)
+          ASSERT_EQ(got[victim].errorMap[mb], 0) << what << " MB " << mb;
       }
     }
   }
