@@ -238,6 +238,13 @@ int GuessInterMb(DecoderInstance* d, int mb) {
     for (int i = 0; i < n; ++i) seen |= cand[i].x == v.x && cand[i].y == v.y;
     if (!seen) cand[n++] = v;
   }
+  // With no side neighbour decoded in this picture the edges hold only
+  // other guesses, and a real edge of the picture along the MB's border
+  // draws them to a wrong vector: the MB keeps the vector it last had, the
+  // motion there in the picture before.
+  bool decodedNear = false;
+  for (int k = 4; k < 8; ++k) decodedNear |= nb[k] >= 0 && map[nb[k]] == 0;
+  const bool keepOwn = !decodedNear && (cand[1].x != 0 || cand[1].y != 0);
   DecMv best = cand[0];
   int bestScore = -1;
   // On a tie the later candidate wins: the edges cannot tell them apart,
@@ -250,7 +257,7 @@ int GuessInterMb(DecoderInstance* d, int mb) {
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
   for (int i = 0; i < n; ++i)
-    if (i != 1 || cand[1].x != 0 || cand[1].y != 0) tryMv(cand[i]);
+    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(cand[i]);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;

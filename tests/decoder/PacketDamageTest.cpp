@@ -222,6 +222,27 @@ TEST(PacketDamageTest, ZeroedStartOfTheNextPacketKeepsThisOne) {
   }
 }
 
+// P-VOPs of a pan cut short after their header: every MB is lost and has
+// only other guesses around it. Each keeps the vector it had in the picture
+// before; matched against its guessed neighbours, MBs on the pattern's bar
+// edges took vectors that smoothed the edge away.
+TEST(PacketDamageTest, PictureLostWholeKeepsThePastMotion) {
+  for (const StreamKind& stream : {kPlain, kPartitioned}) {
+    const Split clean = Encoded(stream);
+    ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
+    const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
+    for (const int victim : {5, 12, 20}) {
+      auto chunks = clean.chunks;
+      chunks[victim].resize(8);
+      const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
+      ASSERT_EQ(got.size(), size_t(victim + 1));
+      // FFmpeg's own concealment comes to 23.0-23.2 dB here; before, ours
+      // to 18.0-21.9.
+      EXPECT_GT(LumaPsnr(got[victim], ourClean[victim]), 22.5) << stream.name << " picture " << victim;
+    }
+  }
+}
+
 // Noise inside a packet of an intra picture after which the codes
 // resynchronised: the packet still ends where it must, with fewer MBs than
 // the next header says, and between the damage and its end it decoded runs
