@@ -575,4 +575,42 @@ TEST(PacketDamageTest, TextureDamageIsConcealedFromThePacketsOwnPartitions) {
   }
 }
 
+// Noise in the texture of a data-partitioned packet of an intra picture
+// (MBs 88-131) whose DC partition held every MB up to the next header: the
+// texture decoded on from the damage and ended at the packet's stuffing one
+// MB short. Nothing was lost after the packet, so its MBs are suspects, not
+// those of a short packet: the MBs before the damage stay as decoded, and
+// from where it reached the texture each MB is its own DCs. Taken for a
+// short packet, MBs 102-103 were filled from their neighbours and the
+// garbage from MB 118 on kept (up to 7400), 29.6 dB.
+TEST(PacketDamageTest, ShortTextureWithWholePartitionsGivesWayToItsDcs) {
+  constexpr int w = 352, h = 288;
+  const auto stream = Encode("dmg_mandel_dp",
+                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
+                             "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 1u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  const auto packets = FindPackets(clean.chunks[0], kMbs);
+  const size_t k = PacketAt(packets, 88);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 132);
+  auto chunk = clean.chunks[0];
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset + 827));
+  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(got.size(), 1u);
+  for (int mb = 88; mb < 132; ++mb) {
+    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
+    const double sse = MbSse(got[0], ourClean[0], mb);
+    if (mb < 105) {
+      EXPECT_EQ(sse, 0) << "MB " << mb;
+    }
+    if (mb >= 118) {
+      EXPECT_LT(sse / 256, 1700) << "MB " << mb;
+    }
+  }
+  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 36);
+}
+
 }  // namespace
