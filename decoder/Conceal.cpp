@@ -558,12 +558,13 @@ void ConcealFromPartitions(DecoderInstance* d, int targetMb) {
   // A partition that ended on its marker with fewer MBs than the next
   // header says may have resynchronised from damage: its MBs are unsure.
   const uint8_t mark = d->packetCheck == 2 && d->packetPartsEnd < d->packetEndMb ? kUnsure : 1;
+  bool dcKnown = iVop || d->packetDcKnown;
   while (d->mbNum < targetMb) {
     const uint32_t word = words[d->mbNum - d->packetFirstMb].partition;
     const int type = *d->mbTypeCursor;
     const bool intra = iVop || type == MB_INTRA || type == MB_INTRA_Q;
     // The DCs come from the DC VLC of the first (I) or second (P) partition.
-    if (intra && !((word & 8) && (iVop || d->packetDcKnown))) {
+    if (intra && !((word & 8) && dcKnown)) {
       ConcealLostMacroblocks(d, d->mbNum + 1);
       continue;
     }
@@ -574,8 +575,15 @@ void ConcealFromPartitions(DecoderInstance* d, int targetMb) {
       if (d->mbNum >= d->packetTextureMb) {
         // Differentials in the DC stores: predicted as the texture would have been.
         d->bPartitionDc = 1;
-        d->intraBlockFn(d, *d->curQpCursor, 0);
+        const int res = d->intraBlockFn(d, *d->curQpCursor, 0);
         d->bPartitionDc = 0;
+        // A DC past black or white: the partition is garbage from some
+        // point before, which no marker showed; its DCs from here on are lost.
+        if (res < 0) {
+          dcKnown = false;
+          ConcealLostMacroblocks(d, d->mbNum + 1);
+          continue;
+        }
       } else {
         // Decoded MB: DC values in the stores.
         const int16_t* luma = d->lumaDcCursor;

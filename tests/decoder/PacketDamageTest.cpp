@@ -613,4 +613,33 @@ TEST(PacketDamageTest, ShortTextureWithWholePartitionsGivesWayToItsDcs) {
   EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 36);
 }
 
+// A stretch cut from the second partition of a data-partitioned P-VOP packet
+// (MBs 176-219): the rest of that partition, read from the bytes after the
+// cut, gave garbage DCs, and the texture failed at MB 201. The intra MBs
+// after it are rebuilt from their DCs; MB 219's came out below black, which
+// no block is, so the DCs from there on are lost and it is guessed. Rebuilt
+// from them, it had a black block (a mean square error of 8400), 31.5 dB.
+TEST(PacketDamageTest, PartitionDcPastBlackIsLost) {
+  constexpr int w = 352, h = 288, victim = 37, shown = 39;
+  const Split clean = SplitMpeg4(Encode("dmg_dp_partition2", PannedSource(w, h, 50),
+                                        "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -data_partitioning 1 -bf 2", "m4v"));
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[shown].codingType, 1);
+  Split bad = clean;
+  auto& c = bad.chunks[victim];
+  const auto packets = FindPackets(c, kMbs);
+  const size_t k = PacketAt(packets, 176);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 220);
+  const long from = static_cast<long>(packets[k].offset + 76);
+  c.erase(c.begin() + from, c.begin() + from + 169);
+  const auto ours = OurDecoder(bad.config, 0).DecodeAll(bad.chunks);
+  ASSERT_EQ(ours.size(), clean.chunks.size());
+  const Picture& p = ours[shown];
+  for (int mb = 176; mb < 220; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+  EXPECT_LT(MbSse(p, ourClean[shown], 219) / 256, 100);
+  EXPECT_GT(LumaPsnr(p, ourClean[shown]), 33.5);
+}
+
 }  // namespace
