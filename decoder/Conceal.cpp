@@ -497,9 +497,11 @@ void RefineConcealment(DecoderInstance* d) {
     // The same for a run of suspect MBs of a data-partitioned packet, their
     // DCs or vectors checked: from where the damage reached the texture,
     // each MB is rebuilt from its own partitions (its DCs, or its prediction
-    // without the residual). The rebuilt MB must join the neighbours a
-    // quarter better, summed over the tail: a residual's detail steps
-    // across edges more than its absence does.
+    // without the residual). In a predicted picture the rebuilt MB must join
+    // the neighbours a quarter better, summed over the tail: a residual's
+    // detail steps across edges more than its absence does. In an intra
+    // picture, only as well: DCs alone step across edges as much as garbage
+    // in detailed parts, and a quarter better kept most of that garbage.
     if (mark == kSuspect && ownParts && mb >= ownEnd) {
       long gain = 0, best = 0;
       ownFrom = mb;
@@ -507,7 +509,8 @@ void RefineConcealment(DecoderInstance* d) {
         setAside(ownEnd);
         const int decoded = EdgeMismatch(d, ownEnd);
         RebuildFromPartitions(d);
-        gain += 4L * decoded - 5L * EdgeMismatch(d, ownEnd);
+        const int rebuilt = EdgeMismatch(d, ownEnd);
+        gain += inter ? 4L * decoded - 5L * rebuilt : long(decoded) - rebuilt;
         putBack();
         if (gain <= best) best = gain, ownFrom = ownEnd + 1;
       }

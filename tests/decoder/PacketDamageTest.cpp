@@ -642,4 +642,37 @@ TEST(PacketDamageTest, PartitionDcPastBlackIsLost) {
   EXPECT_GT(LumaPsnr(p, ourClean[shown]), 33.5);
 }
 
+// Noise in the texture of a data-partitioned packet of an intra picture
+// (MBs 176-219) of a detailed source, which the codes went on through to
+// the next header: from MB 185 the texture is garbage that steps across
+// edges about as much as the MBs' DCs alone do in the detailed parts. From
+// where the damage reached it, each MB gives way to its DCs wherever they
+// join the neighbours as well, summed over the tail; asked to join them a
+// quarter better, most of the garbage stayed (31.4 dB).
+TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
+  constexpr int w = 352, h = 288;
+  const auto stream = Encode("dmg_mandel_dp",
+                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
+                             "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 1u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  const auto packets = FindPackets(clean.chunks[0], kMbs);
+  const size_t k = PacketAt(packets, 176);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 220);
+  auto chunk = clean.chunks[0];
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset + 629));
+  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(got.size(), 1u);
+  for (int mb = 176; mb < 220; ++mb) {
+    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
+    if (mb < 185) {
+      EXPECT_EQ(MbSse(got[0], ourClean[0], mb), 0) << "MB " << mb;
+    }
+  }
+  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 33.5);
+}
+
 }  // namespace
