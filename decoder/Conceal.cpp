@@ -504,9 +504,11 @@ void RefineConcealment(DecoderInstance* d) {
     // The same for a run of suspect MBs of a data-partitioned packet, their
     // DCs or vectors checked: from where the damage reached the texture,
     // each MB is rebuilt from its own partitions (its DCs, or its prediction
-    // without the residual). The rebuilt MB must join the neighbours a
-    // quarter better, summed over the tail: a residual's detail steps
-    // across edges more than its absence does.
+    // without the residual). In a predicted picture the rebuilt MB must join
+    // the neighbours a quarter better, summed over the tail: a residual's
+    // detail steps across edges more than its absence does. In an intra
+    // picture, only as well: DCs alone step across edges as much as garbage
+    // in detailed parts, and a quarter better kept most of that garbage.
     if (mark == kSuspect && ownParts && mb >= ownEnd) {
       long gain = 0, best = 0;
       ownFrom = mb;
@@ -514,7 +516,8 @@ void RefineConcealment(DecoderInstance* d) {
         setAside(ownEnd);
         const int decoded = EdgeMismatch(d, ownEnd);
         RebuildFromPartitions(d);
-        gain += 4L * decoded - 5L * EdgeMismatch(d, ownEnd);
+        const int rebuilt = EdgeMismatch(d, ownEnd);
+        gain += inter ? 4L * decoded - 5L * rebuilt : long(decoded) - rebuilt;
         putBack();
         if (gain <= best) best = gain, ownFrom = ownEnd + 1;
       }
@@ -565,12 +568,13 @@ void ConcealFromPartitions(DecoderInstance* d, int targetMb) {
   // A partition that ended on its marker with fewer MBs than the next
   // header says may have resynchronised from damage: its MBs are unsure.
   const uint8_t mark = d->packetCheck == 2 && d->packetPartsEnd < d->packetEndMb ? kUnsure : 1;
+  bool dcKnown = iVop || d->packetDcKnown;
   while (d->mbNum < targetMb) {
     const uint32_t word = words[d->mbNum - d->packetFirstMb].partition;
     const int type = *d->mbTypeCursor;
     const bool intra = iVop || type == MB_INTRA || type == MB_INTRA_Q;
     // The DCs come from the DC VLC of the first (I) or second (P) partition.
-    if (intra && !((word & 8) && (iVop || d->packetDcKnown))) {
+    if (intra && !((word & 8) && dcKnown)) {
       ConcealLostMacroblocks(d, d->mbNum + 1);
       continue;
     }
@@ -581,8 +585,15 @@ void ConcealFromPartitions(DecoderInstance* d, int targetMb) {
       if (d->mbNum >= d->packetTextureMb) {
         // Differentials in the DC stores: predicted as the texture would have been.
         d->bPartitionDc = 1;
-        d->intraBlockFn(d, *d->curQpCursor, 0);
+        const int res = d->intraBlockFn(d, *d->curQpCursor, 0);
         d->bPartitionDc = 0;
+        // A DC past black or white: the partition is garbage from some
+        // point before, which no marker showed; its DCs from here on are lost.
+        if (res < 0) {
+          dcKnown = false;
+          ConcealLostMacroblocks(d, d->mbNum + 1);
+          continue;
+        }
       } else {
         // Decoded MB: DC values in the stores.
         const int16_t* luma = d->lumaDcCursor;

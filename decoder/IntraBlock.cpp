@@ -125,9 +125,11 @@ int DecodeIntraBlocks(DecoderInstance* d, int qp, int cbp)
         const bool fromLeft = Abs(A - B) >= Abs(B - C);
         const int p = fromLeft ? A : C;
         const int predictor = int((int64_t(p + s / 2) * recip) >> 18);
-        // No block has a mean below black: a DC that comes out negative was
-        // read from damage the codes went on through.
-        if (d->useDcVlc && !d->bPartitionDc && diff + predictor < 0)
+        // No block has a mean below black (nor, from a partition, above
+        // white): a DC that comes out so was read from damage the codes went
+        // on through.
+        const int quantDc = diff + predictor;
+        if (d->useDcVlc && (quantDc < 0 || (d->bPartitionDc && quantDc * s > 2040 + s)))
             return -1 - b;
 
         std::memset(levels, 0, 8 * sizeof(int16_t));

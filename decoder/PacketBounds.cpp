@@ -159,10 +159,15 @@ int EndPacket(DecoderInstance* d)
         // Fewer MBs than the next header says (and that header's MB number
         // not damaged itself): a packet lost whole after this one, or damage
         // the codes resynchronised from. The MBs count as lost; their
-        // pictures stay unless they step far from the MBs around them.
+        // pictures stay unless they step far from the MBs around them. A
+        // data-partitioned packet whose partitions held every MB up to that
+        // header lost nothing after it: its texture ran short from damage,
+        // and its MBs are suspects, rebuilt from their partitions where the
+        // damage reached them.
         if (d->packetCheck == 2 && d->mbNum < d->packetEndMb && d->mbNum > d->packetFirstMb &&
             !HeaderMbDamaged(d, d->packetEnd, d->packetEndMb)) {
-            MarkSuspect(d, d->packetFirstMb, d->mbNum, true);
+            const bool partsWhole = d->vol->data_partitioned && d->packetPartsEnd >= d->packetEndMb;
+            MarkSuspect(d, d->packetFirstMb, d->mbNum, !partsWhole);
             d->cur->decodedMbs = d->packetDecodedMbs;
             if (d->mbNum < d->packetPartsEnd) {
                 SeekPacketMacroblock(d, d->mbNum);

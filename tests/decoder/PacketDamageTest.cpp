@@ -643,4 +643,104 @@ TEST(PacketDamageTest, TextureDamageIsConcealedFromThePacketsOwnPartitions) {
   }
 }
 
+// Noise in the texture of a data-partitioned packet of an intra picture
+// (MBs 88-131) whose DC partition held every MB up to the next header: the
+// texture decoded on from the damage and ended at the packet's stuffing one
+// MB short. Nothing was lost after the packet, so its MBs are suspects, not
+// those of a short packet: the MBs before the damage stay as decoded, and
+// from where it reached the texture each MB is its own DCs. Taken for a
+// short packet, MBs 102-103 were filled from their neighbours and the
+// garbage from MB 118 on kept (up to 7400), 29.6 dB.
+TEST(PacketDamageTest, ShortTextureWithWholePartitionsGivesWayToItsDcs) {
+  constexpr int w = 352, h = 288;
+  const auto stream = Encode("dmg_mandel_dp",
+                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
+                             "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 1u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  const auto packets = FindPackets(clean.chunks[0], kMbs);
+  const size_t k = PacketAt(packets, 88);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 132);
+  auto chunk = clean.chunks[0];
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset + 827));
+  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(got.size(), 1u);
+  for (int mb = 88; mb < 132; ++mb) {
+    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
+    const double sse = MbSse(got[0], ourClean[0], mb);
+    if (mb < 105) {
+      EXPECT_EQ(sse, 0) << "MB " << mb;
+    }
+    if (mb >= 118) {
+      EXPECT_LT(sse / 256, 1700) << "MB " << mb;
+    }
+  }
+  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 36);
+}
+
+// A stretch cut from the second partition of a data-partitioned P-VOP packet
+// (MBs 176-219): the rest of that partition, read from the bytes after the
+// cut, gave garbage DCs, and the texture failed at MB 201. The intra MBs
+// after it are rebuilt from their DCs; MB 219's came out below black, which
+// no block is, so the DCs from there on are lost and it is guessed. Rebuilt
+// from them, it had a black block (a mean square error of 8400), 31.5 dB.
+TEST(PacketDamageTest, PartitionDcPastBlackIsLost) {
+  constexpr int w = 352, h = 288, victim = 37, shown = 39;
+  const Split clean = SplitMpeg4(Encode("dmg_dp_partition2", PannedSource(w, h, 50),
+                                        "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -data_partitioning 1 -bf 2", "m4v"));
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[shown].codingType, 1);
+  Split bad = clean;
+  auto& c = bad.chunks[victim];
+  const auto packets = FindPackets(c, kMbs);
+  const size_t k = PacketAt(packets, 176);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 220);
+  const long from = static_cast<long>(packets[k].offset + 76);
+  c.erase(c.begin() + from, c.begin() + from + 169);
+  const auto ours = OurDecoder(bad.config, 0).DecodeAll(bad.chunks);
+  ASSERT_EQ(ours.size(), clean.chunks.size());
+  const Picture& p = ours[shown];
+  for (int mb = 176; mb < 220; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+  EXPECT_LT(MbSse(p, ourClean[shown], 219) / 256, 100);
+  EXPECT_GT(LumaPsnr(p, ourClean[shown]), 33.5);
+}
+
+// Noise in the texture of a data-partitioned packet of an intra picture
+// (MBs 176-219) of a detailed source, which the codes went on through to
+// the next header: from MB 185 the texture is garbage that steps across
+// edges about as much as the MBs' DCs alone do in the detailed parts. From
+// where the damage reached it, each MB gives way to its DCs wherever they
+// join the neighbours as well, summed over the tail; asked to join them a
+// quarter better, most of the garbage stayed (31.4 dB).
+TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
+  constexpr int w = 352, h = 288;
+  const auto stream = Encode("dmg_mandel_dp",
+                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
+                             "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 1u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  const auto packets = FindPackets(clean.chunks[0], kMbs);
+  const size_t k = PacketAt(packets, 176);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 220);
+  auto chunk = clean.chunks[0];
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset + 629));
+  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(got.size(), 1u);
+  for (int mb = 176; mb < 220; ++mb) {
+    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
+    if (mb < 185) {
+      EXPECT_EQ(MbSse(got[0], ourClean[0], mb), 0) << "MB " << mb;
+    }
+  }
+  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 33.5);
+}
+
 }  // namespace
