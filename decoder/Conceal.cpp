@@ -216,8 +216,10 @@ inline int16_t Scale(int num, int v, int den) {
 
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
 // none), the one whose prediction joins its neighbours best; returns that
-// mismatch.
-int GuessInterMb(DecoderInstance* d, int mb) {
+// mismatch. favourDecoded: the edges to MBs decoded in this picture weigh
+// six times those to concealed ones, whose guesses may have brought in a
+// wrong picture that the wrong vector continues.
+int GuessInterMb(DecoderInstance* d, int mb, bool favourDecoded = false) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
   DecMv cand[10];
@@ -239,13 +241,16 @@ int GuessInterMb(DecoderInstance* d, int mb) {
     if (!seen) cand[n++] = v;
   }
   DecMv best = cand[0];
-  int bestScore = -1;
+  long bestScore = -1;
+  int bestMismatch = 0;
   // On a tie the later candidate wins: the edges cannot tell them apart,
   // and a neighbour's vector is likelier than none or the MB's stale one.
   auto tryMv = [&](DecMv v) {
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
-    const int score = EdgeMismatch(d, mb);
-    if (bestScore < 0 || score <= bestScore) best = v, bestScore = score;
+    constexpr long kDecodedWeight = 6;
+    const int mismatch = EdgeMismatch(d, mb);
+    const long score = mismatch + (favourDecoded ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
+    if (bestScore < 0 || score <= bestScore) best = v, bestScore = score, bestMismatch = mismatch;
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
@@ -254,7 +259,7 @@ int GuessInterMb(DecoderInstance* d, int mb) {
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;
-  return bestScore;
+  return bestMismatch;
 }
 
 // A decoded MB of an I- or P-VOP packet whose partitions checked, from
@@ -410,7 +415,7 @@ void RefineConcealment(DecoderInstance* d) {
     else if (fill)
       InterpolateMb(d);
     else if (inter)
-      GuessInterMb(d, mb);
+      GuessInterMb(d, mb, true);
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
   for (int mb = 0; mb < d->mbCount; ++mb)
@@ -546,7 +551,7 @@ void RefineConcealment(DecoderInstance* d) {
   for (int mb = 0; inter && mb < d->mbCount; ++mb) {
     if (d->errorMap[mb] != kGuessed) continue;
     SeekMacroblock(d, mb);
-    GuessInterMb(d, mb);
+    GuessInterMb(d, mb, true);
     d->errorMap[mb] = 1;
   }
 }
