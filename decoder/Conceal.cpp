@@ -43,6 +43,9 @@ constexpr uint8_t kSuspect = 5;
 // from the damage joins the garbage next to it.
 constexpr uint8_t kUnsure = 6;
 constexpr uint8_t kWeighed = 7;
+// A lost MB of a predicted picture next to one that holds a picture, to be
+// guessed in this ring.
+constexpr uint8_t kRing = 10;
 
 // An MB of a packet that ended where it must with fewer MBs than the next
 // header says: a packet lost after it, or damage its codes resynchronised
@@ -58,8 +61,8 @@ inline int WholeBlocks(uint8_t mark) { return mark > kWhole && mark < kWhole + 6
 
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
-  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kShort || mark == kFilled ||
-         WholeBlocks(mark);
+  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kRing || mark == kShort ||
+         mark == kFilled || WholeBlocks(mark);
 }
 
 inline int Sad(const uint8_t* a, int aStep, const uint8_t* b, int bStep) {
@@ -297,6 +300,31 @@ void GuessBMb(DecoderInstance* d, int mb) {
   PredictFrameMb(d, d->bwdRef, bwd, count, true);
 }
 
+// The lost MBs of a predicted picture guessed from the MBs that hold a
+// picture outward: in raster order one with no neighbour guessed or decoded
+// yet fell back on none or its stale vector. Two rings out, the rest in
+// raster order: guesses carried further fit worse than those that the
+// second pass corrects from the unsure MBs, weighed by then.
+void GuessOutward(DecoderInstance* d) {
+  const int w = d->mbWidth;
+  uint8_t* map = d->errorMap;
+  auto held = [&](int n) { return !Pending(map[n]); };
+  for (int ring = 0; ring < 3; ++ring) {
+    for (int mb = 0; mb < d->mbCount; ++mb) {
+      const int x = mb % w;
+      if (map[mb] == kGuess && (ring == 2 || (x > 0 && held(mb - 1)) || (x + 1 < w && held(mb + 1)) ||
+                                (mb >= w && held(mb - w)) || (mb + w < d->mbCount && held(mb + w))))
+        map[mb] = kRing;
+    }
+    for (int mb = 0; mb < d->mbCount; ++mb) {
+      if (map[mb] != kRing) continue;
+      SeekMacroblock(d, mb);
+      GuessInterMb(d, mb, true);
+      map[mb] = kGuessed;
+    }
+  }
+}
+
 }  // namespace
 
 void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
@@ -379,6 +407,9 @@ void RefineConcealment(DecoderInstance* d) {
     if (spatialLikely < 0) spatialLikely = !bVop && (inter ? MostlyIntra(d) : SpatialFillLikely(d));
     return spatialLikely == 1;
   };
+  // Lost MBs to be guessed as those of a predicted picture: from the MBs
+  // that hold a picture outward, after the other fills.
+  const bool outward = inter && !bVop && std::memchr(d->errorMap, kGuess, size_t(d->mbCount)) && !spatial();
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -407,7 +438,7 @@ void RefineConcealment(DecoderInstance* d) {
       InterpolateMb(d);
       d->errorMap[mb] = kFilled;
     }
-    if (d->errorMap[mb] != kGuess) continue;
+    if (d->errorMap[mb] != kGuess || outward) continue;
     SeekMacroblock(d, mb);
     const bool fill = !bVop && spatial();
     if (bVop)
@@ -418,6 +449,7 @@ void RefineConcealment(DecoderInstance* d) {
       GuessInterMb(d, mb, true);
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
+  if (outward) GuessOutward(d);
   for (int mb = 0; mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kFilled) d->errorMap[mb] = 1;
   // MBs decoded before the damage showed keep their pictures unless a guess
