@@ -219,10 +219,11 @@ inline int16_t Scale(int num, int v, int den) {
 
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
 // none), the one whose prediction joins its neighbours best; returns that
-// mismatch. favourDecoded: the edges to MBs decoded in this picture weigh
-// six times those to concealed ones, whose guesses may have brought in a
-// wrong picture that the wrong vector continues.
-int GuessInterMb(DecoderInstance* d, int mb, bool favourDecoded = false) {
+// mismatch. lost: the MB holds nothing of its own; the edges to MBs decoded
+// in this picture weigh six times those to concealed ones, whose guesses may
+// have brought in a wrong picture that the wrong vector continues, and a
+// concealed corner's vector, a guess that no edge of the MB joins, is left out.
+int GuessInterMb(DecoderInstance* d, int mb, bool lost = false) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
   DecMv cand[10];
@@ -237,7 +238,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool favourDecoded = false) {
                      right ? mb + 1 : -1,              bottom ? mb + w : -1};
   const int block[8] = {3, 2, 1, 0, 1, 2, 0, 0};  // the neighbour's vector nearest this MB
   for (int k = 0; k < 8; ++k) {
-    if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255) continue;
+    if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255 || (lost && k < 4 && map[nb[k]] != 0)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     bool seen = false;
     for (int i = 0; i < n; ++i) seen |= cand[i].x == v.x && cand[i].y == v.y;
@@ -252,7 +253,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool favourDecoded = false) {
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
     constexpr long kDecodedWeight = 6;
     const int mismatch = EdgeMismatch(d, mb);
-    const long score = mismatch + (favourDecoded ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
+    const long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (bestScore < 0 || score <= bestScore) best = v, bestScore = score, bestMismatch = mismatch;
   };
   // Only vectors the picture used: a search around them fits the edges'
