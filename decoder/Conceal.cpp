@@ -43,6 +43,9 @@ constexpr uint8_t kSuspect = 5;
 // from the damage joins the garbage next to it.
 constexpr uint8_t kUnsure = 6;
 constexpr uint8_t kWeighed = 7;
+// A lost MB of a predicted picture next to one that holds a picture, to be
+// guessed in this ring.
+constexpr uint8_t kRing = 10;
 
 // An MB of a packet that ended where it must with fewer MBs than the next
 // header says: a packet lost after it, or damage its codes resynchronised
@@ -58,8 +61,8 @@ inline int WholeBlocks(uint8_t mark) { return mark > kWhole && mark < kWhole + 6
 
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
-  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kShort || mark == kFilled ||
-         WholeBlocks(mark);
+  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kRing || mark == kShort ||
+         mark == kFilled || WholeBlocks(mark);
 }
 
 inline int Sad(const uint8_t* a, int aStep, const uint8_t* b, int bStep) {
@@ -216,8 +219,11 @@ inline int16_t Scale(int num, int v, int den) {
 
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
 // none), the one whose prediction joins its neighbours best; returns that
-// mismatch.
-int GuessInterMb(DecoderInstance* d, int mb) {
+// mismatch. lost: the MB holds nothing of its own; the edges to MBs decoded
+// in this picture weigh six times those to concealed ones, whose guesses may
+// have brought in a wrong picture that the wrong vector continues, and a
+// concealed corner's vector, a guess that no edge of the MB joins, is left out.
+int GuessInterMb(DecoderInstance* d, int mb, bool lost = false) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
   DecMv cand[10];
@@ -232,7 +238,7 @@ int GuessInterMb(DecoderInstance* d, int mb) {
                      right ? mb + 1 : -1,              bottom ? mb + w : -1};
   const int block[8] = {3, 2, 1, 0, 1, 2, 0, 0};  // the neighbour's vector nearest this MB
   for (int k = 0; k < 8; ++k) {
-    if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255) continue;
+    if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255 || (lost && k < 4 && map[nb[k]] != 0)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     bool seen = false;
     for (int i = 0; i < n; ++i) seen |= cand[i].x == v.x && cand[i].y == v.y;
@@ -246,13 +252,16 @@ int GuessInterMb(DecoderInstance* d, int mb) {
   for (int k = 4; k < 8; ++k) decodedNear |= nb[k] >= 0 && map[nb[k]] == 0;
   const bool keepOwn = !decodedNear && (cand[1].x != 0 || cand[1].y != 0);
   DecMv best = cand[0];
-  int bestScore = -1;
+  long bestScore = -1;
+  int bestMismatch = 0;
   // On a tie the later candidate wins: the edges cannot tell them apart,
   // and a neighbour's vector is likelier than none or the MB's stale one.
   auto tryMv = [&](DecMv v) {
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
-    const int score = EdgeMismatch(d, mb);
-    if (bestScore < 0 || score <= bestScore) best = v, bestScore = score;
+    constexpr long kDecodedWeight = 6;
+    const int mismatch = EdgeMismatch(d, mb);
+    const long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
+    if (bestScore < 0 || score <= bestScore) best = v, bestScore = score, bestMismatch = mismatch;
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
@@ -261,7 +270,7 @@ int GuessInterMb(DecoderInstance* d, int mb) {
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;
-  return bestScore;
+  return bestMismatch;
 }
 
 // A decoded MB of an I- or P-VOP packet whose partitions checked, from
@@ -297,6 +306,31 @@ void GuessBMb(DecoderInstance* d, int mb) {
   }
   PredictFrameMb(d, d->fwdRef, fwd, count, false);
   PredictFrameMb(d, d->bwdRef, bwd, count, true);
+}
+
+// The lost MBs of a predicted picture guessed from the MBs that hold a
+// picture outward: in raster order one with no neighbour guessed or decoded
+// yet fell back on none or its stale vector. Two rings out, the rest in
+// raster order: guesses carried further fit worse than those that the
+// second pass corrects from the unsure MBs, weighed by then.
+void GuessOutward(DecoderInstance* d) {
+  const int w = d->mbWidth;
+  uint8_t* map = d->errorMap;
+  auto held = [&](int n) { return !Pending(map[n]); };
+  for (int ring = 0; ring < 3; ++ring) {
+    for (int mb = 0; mb < d->mbCount; ++mb) {
+      const int x = mb % w;
+      if (map[mb] == kGuess && (ring == 2 || (x > 0 && held(mb - 1)) || (x + 1 < w && held(mb + 1)) ||
+                                (mb >= w && held(mb - w)) || (mb + w < d->mbCount && held(mb + w))))
+        map[mb] = kRing;
+    }
+    for (int mb = 0; mb < d->mbCount; ++mb) {
+      if (map[mb] != kRing) continue;
+      SeekMacroblock(d, mb);
+      GuessInterMb(d, mb, true);
+      map[mb] = kGuessed;
+    }
+  }
 }
 
 }  // namespace
@@ -381,6 +415,9 @@ void RefineConcealment(DecoderInstance* d) {
     if (spatialLikely < 0) spatialLikely = !bVop && (inter ? MostlyIntra(d) : SpatialFillLikely(d));
     return spatialLikely == 1;
   };
+  // Lost MBs to be guessed as those of a predicted picture: from the MBs
+  // that hold a picture outward, after the other fills.
+  const bool outward = inter && !bVop && std::memchr(d->errorMap, kGuess, size_t(d->mbCount)) && !spatial();
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -409,7 +446,7 @@ void RefineConcealment(DecoderInstance* d) {
       InterpolateMb(d);
       d->errorMap[mb] = kFilled;
     }
-    if (d->errorMap[mb] != kGuess) continue;
+    if (d->errorMap[mb] != kGuess || outward) continue;
     SeekMacroblock(d, mb);
     const bool fill = !bVop && spatial();
     if (bVop)
@@ -417,9 +454,10 @@ void RefineConcealment(DecoderInstance* d) {
     else if (fill)
       InterpolateMb(d);
     else if (inter)
-      GuessInterMb(d, mb);
+      GuessInterMb(d, mb, true);
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
+  if (outward) GuessOutward(d);
   for (int mb = 0; mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kFilled) d->errorMap[mb] = 1;
   // MBs decoded before the damage showed keep their pictures unless a guess
@@ -556,7 +594,7 @@ void RefineConcealment(DecoderInstance* d) {
   for (int mb = 0; inter && mb < d->mbCount; ++mb) {
     if (d->errorMap[mb] != kGuessed) continue;
     SeekMacroblock(d, mb);
-    GuessInterMb(d, mb);
+    GuessInterMb(d, mb, true);
     d->errorMap[mb] = 1;
   }
 }

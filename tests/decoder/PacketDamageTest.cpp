@@ -594,6 +594,63 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
   EXPECT_GT(LumaPsnr(p, ourClean[victim]), 43);  // kept: 37.6 dB
 }
 
+// A stretch cut from a P-VOP packet whose lost MBs lie where an object of
+// the past picture moved away: the copy of one lost MB brings the object
+// along, and its neighbour's true vector steps across that copy's edge
+// while the zero vector continues it. The edges to MBs decoded in the
+// picture outweigh it.
+TEST(PacketDamageTest, LostMbIsGuessedFromTheDecodedMbsAroundMoreThanFromGuesses) {
+  constexpr int w = 176, h = 144, victim = 14;
+  constexpr int mbs = (w / 16) * (h / 16);
+  const auto stream = Encode("dmg_cut_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 600", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[victim].codingType, 1);
+  const auto packets = FindPackets(clean.chunks[victim], mbs);
+  const size_t k = PacketAt(packets, 33);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, 44);
+  auto chunks = clean.chunks;
+  auto& c = chunks[victim];
+  const long from = static_cast<long>(packets[k].offset + 40);
+  c.erase(c.begin() + from, c.begin() + from + 61);
+  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
+  ASSERT_EQ(got.size(), size_t(victim + 1));
+  const Picture& p = got[victim];
+  for (const int mb : {39, 40}) {
+    EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+    EXPECT_LT(MbSse(p, ourClean[victim], mb) / 256, 100) << "MB " << mb;  // the object brought along: 3500
+  }
+}
+
+// Noise early in the first packet of a P-VOP after an intra one: its first
+// MBs are unsure, the rest of the packet (rows 1 and 2) is lost, row 3
+// decoded. Guessed in raster order, row 1 had no decoded neighbour and fell
+// back on the intra picture's zero vectors, which the second pass kept
+// (MB 59: MSE 7036). Guessed from row 3 outward, the rows take the pan.
+TEST(PacketDamageTest, LostRowsAreGuessedOutwardFromTheDecodedOnes) {
+  constexpr int w = 640, h = 480, victim = 26;
+  constexpr int mbs = (w / 16) * (h / 16);
+  const auto stream = Encode("dmg_rows_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 6 -g 25 -ps 600", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[victim].codingType, 1);
+  const auto packets = FindPackets(clean.chunks[victim], mbs);
+  ASSERT_GE(packets.size(), 2u);
+  ASSERT_EQ(packets[1].firstMb, 120);
+  auto chunks = clean.chunks;
+  const uint8_t noise[4] = {0x17, 0x39, 0x73, 0xC7};
+  std::copy(noise, noise + 4, chunks[victim].begin() + 68);
+  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
+  ASSERT_EQ(got.size(), size_t(victim + 1));
+  const Picture& p = got[victim];
+  for (int mb = 0; mb < 120; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+  EXPECT_LT(MbSse(p, ourClean[victim], 59) / 256, 100);
+  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 45);  // in raster order: 36.3 dB
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
