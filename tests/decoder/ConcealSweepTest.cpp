@@ -9,8 +9,8 @@
 // (SWEEP_SIZES=352x288,... SWEEP_SOURCES=pan,mandel SWEEP_Q=3,6 SWEEP_PS=250,600
 // SWEEP_KINDS=dp,plain,plainb,dpb,xvid,xvidb (xvid: libxvid, without
 // packets, so only the first packet size) SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
-// SWEEP_THREADS; SWEEP_ZEROS=1 zeroes stretches in place of the noise and
-// cuts; SWEEP_DAMAGE=b or =anchors damages only B-VOPs or only the
+// SWEEP_THREADS; SWEEP_ZEROS=1 zeroes stretches, SWEEP_CUTOFF=1 cuts
+// pictures short, in place of the noise and cuts; SWEEP_DAMAGE=b or =anchors damages only B-VOPs or only the
 // others); SWEEP_DETAIL=1 adds each picture's PSNR, SWEEP_MAP=n the MB map of
 // output picture n ('*' marked lost; '.' exact, 'o' 'O' '#' '@' mean square
 // error below 10, 100, 1000, above).
@@ -86,6 +86,18 @@ Split ZeroStretches(const Split& clean, uint32_t seed, int count) {
   return s;
 }
 
+// Pictures cut short at a random byte after their first 8, as a recording
+// whose file lost its tail, in place of the noise bursts and cuts.
+Split CutShort(const Split& clean, uint32_t seed, int count) {
+  Split s = clean;
+  std::mt19937 rng(seed);
+  for (int i = 0; i < count; ++i) {
+    auto& chunk = s.chunks[rng() % s.chunks.size()];
+    if (chunk.size() >= 24) chunk.resize(8 + rng() % (chunk.size() - 16));
+  }
+  return s;
+}
+
 struct Stream {
   std::string name, source, args;
   int width, height;
@@ -137,7 +149,9 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
         // Odd seeds: noise bursts only; even: fewer bursts and cut stretches.
         // Bursts scale with the picture area.
         const int bursts = (seed % 2 ? 12 : 6) * st.width * st.height / (352 * 288) + 1, cuts = seed % 2 ? 0 : 4;
-        Split bad = std::getenv("SWEEP_ZEROS") ? ZeroStretches(clean, seed, bursts) : Damage(clean, seed, bursts, cuts);
+        Split bad = std::getenv("SWEEP_ZEROS")    ? ZeroStretches(clean, seed, bursts)
+                    : std::getenv("SWEEP_CUTOFF") ? CutShort(clean, seed, bursts)
+                                                  : Damage(clean, seed, bursts, cuts);
         // SWEEP_DAMAGE=b keeps the damage to B-VOPs, =anchors to the others.
         const std::string only = Env("SWEEP_DAMAGE", "");
         for (size_t c = 0; !only.empty() && c < bad.chunks.size(); ++c)
