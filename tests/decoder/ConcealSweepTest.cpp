@@ -72,30 +72,34 @@ bool IsBVop(const std::vector<uint8_t>& chunk) {
   return false;
 }
 
-// Stretches of 16-79 bytes zeroed, as a card's lost sectors read back, in
-// place of the noise bursts and cuts.
-Split ZeroStretches(const Split& clean, uint32_t seed, int count) {
+// `count` chunks picked at random, each of 24 bytes or more changed by
+// `change` (given the chunk and the generator), in place of the noise
+// bursts and cuts.
+template <class Change>
+Split ChangeChunks(const Split& clean, uint32_t seed, int count, Change change) {
   Split s = clean;
   std::mt19937 rng(seed);
   for (int i = 0; i < count; ++i) {
     auto& chunk = s.chunks[rng() % s.chunks.size()];
-    if (chunk.size() < 24) continue;
-    const size_t at = 8 + rng() % (chunk.size() - 16), n = 16 + rng() % 64;
-    std::fill(chunk.begin() + long(at), chunk.begin() + long(std::min(at + n, chunk.size())), 0);
+    if (chunk.size() >= 24) change(chunk, rng);
   }
   return s;
 }
 
+// Stretches of 16-79 bytes zeroed, as a card's lost sectors read back.
+Split ZeroStretches(const Split& clean, uint32_t seed, int count) {
+  return ChangeChunks(clean, seed, count, [](std::vector<uint8_t>& chunk, std::mt19937& rng) {
+    const size_t at = 8 + rng() % (chunk.size() - 16), n = 16 + rng() % 64;
+    std::fill(chunk.begin() + long(at), chunk.begin() + long(std::min(at + n, chunk.size())), 0);
+  });
+}
+
 // Pictures cut short at a random byte after their first 8, as a recording
-// whose file lost its tail, in place of the noise bursts and cuts.
+// whose file lost its tail.
 Split CutShort(const Split& clean, uint32_t seed, int count) {
-  Split s = clean;
-  std::mt19937 rng(seed);
-  for (int i = 0; i < count; ++i) {
-    auto& chunk = s.chunks[rng() % s.chunks.size()];
-    if (chunk.size() >= 24) chunk.resize(8 + rng() % (chunk.size() - 16));
-  }
-  return s;
+  return ChangeChunks(clean, seed, count, [](std::vector<uint8_t>& chunk, std::mt19937& rng) {
+    chunk.resize(8 + rng() % (chunk.size() - 16));
+  });
 }
 
 struct Stream {

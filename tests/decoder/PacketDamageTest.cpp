@@ -558,31 +558,37 @@ TEST(PacketDamageTest, ShortPacketGarbageIsItsTail) {
   EXPECT_GT(LumaPsnr(p, ourClean[victim]), 45);  // kept: 35.7 dB
 }
 
+// Picture `victim` (a P-VOP) of a 176x144 pan decoded by us with `length`
+// bytes cut from `offset` bytes into the packet that starts at MB `first`,
+// whose next starts at MB `next`; *clean: the picture undamaged.
+void DecodeWithCut(int victim, int first, int next, long offset, long length, Picture* got, Picture* clean) {
+  constexpr int w = 176, h = 144;
+  const Split s = SplitMpeg4(Encode("dmg_cut_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 600", "m4v"));
+  ASSERT_EQ(s.chunks.size(), 50u);
+  const auto ourClean = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll(s.chunks);
+  ASSERT_EQ(ourClean[victim].codingType, 1);
+  const auto packets = FindPackets(s.chunks[victim], (w / 16) * (h / 16));
+  const size_t k = PacketAt(packets, first);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, next);
+  auto chunks = s.chunks;
+  const long from = static_cast<long>(packets[k].offset) + offset;
+  chunks[victim].erase(chunks[victim].begin() + from, chunks[victim].begin() + from + length);
+  const std::vector<Picture> decoded = DecodeThrough(s, chunks, victim, w, h);
+  ASSERT_EQ(decoded.size(), size_t(victim + 1));
+  *got = decoded[victim];
+  *clean = ourClean[victim];
+}
+
 // A stretch cut from a packet of a P-VOP (MBs 44-54) near its end: the
 // codes went on from the cut into the bytes before the next header and ran
 // past it. The MBs after the cut are the run's tail; in a predicted picture
 // a guess there need only join the MBs around twice as well as the garbage.
 TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
-  constexpr int w = 176, h = 144, victim = 4;
-  constexpr int mbs = (w / 16) * (h / 16);
-  const auto stream = Encode("dmg_cut_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 600", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean[victim].codingType, 1);
-  const auto packets = FindPackets(clean.chunks[victim], mbs);
-  const size_t k = PacketAt(packets, 44);
-  ASSERT_LT(k + 1, packets.size());
-  ASSERT_EQ(packets[k + 1].firstMb, 55);
-  auto chunks = clean.chunks;
-  auto& c = chunks[victim];
-  const long from = static_cast<long>(packets[k].offset + 355);
-  c.erase(c.begin() + from, c.begin() + from + 159);
-  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
-  ASSERT_EQ(got.size(), size_t(victim + 1));
-  const Picture& p = got[victim];
+  Picture p, clean;
+  ASSERT_NO_FATAL_FAILURE(DecodeWithCut(4, 44, 55, 355, 159, &p, &clean));
   for (int mb = 44; mb < 55; ++mb) {
-    const double sse = MbSse(p, ourClean[victim], mb);
+    const double sse = MbSse(p, clean, mb);
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
     if (mb < 53) {
       EXPECT_EQ(sse, 0) << "MB " << mb;  // before the cut: as decoded
@@ -591,7 +597,7 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
       EXPECT_LT(sse / 256, 300);  // kept: 980
     }
   }
-  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 43);  // kept: 37.6 dB
+  EXPECT_GT(LumaPsnr(p, clean), 43);  // kept: 37.6 dB
 }
 
 // A stretch cut from a P-VOP packet whose lost MBs lie where an object of
@@ -600,27 +606,11 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
 // while the zero vector continues it. The edges to MBs decoded in the
 // picture outweigh it.
 TEST(PacketDamageTest, LostMbIsGuessedFromTheDecodedMbsAroundMoreThanFromGuesses) {
-  constexpr int w = 176, h = 144, victim = 14;
-  constexpr int mbs = (w / 16) * (h / 16);
-  const auto stream = Encode("dmg_cut_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 600", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean[victim].codingType, 1);
-  const auto packets = FindPackets(clean.chunks[victim], mbs);
-  const size_t k = PacketAt(packets, 33);
-  ASSERT_LT(k + 1, packets.size());
-  ASSERT_EQ(packets[k + 1].firstMb, 44);
-  auto chunks = clean.chunks;
-  auto& c = chunks[victim];
-  const long from = static_cast<long>(packets[k].offset + 40);
-  c.erase(c.begin() + from, c.begin() + from + 61);
-  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
-  ASSERT_EQ(got.size(), size_t(victim + 1));
-  const Picture& p = got[victim];
+  Picture p, clean;
+  ASSERT_NO_FATAL_FAILURE(DecodeWithCut(14, 33, 44, 40, 61, &p, &clean));
   for (const int mb : {39, 40}) {
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
-    EXPECT_LT(MbSse(p, ourClean[victim], mb) / 256, 100) << "MB " << mb;  // the object brought along: 3500
+    EXPECT_LT(MbSse(p, clean, mb) / 256, 100) << "MB " << mb;  // the object brought along: 3500
   }
 }
 
@@ -700,6 +690,30 @@ TEST(PacketDamageTest, TextureDamageIsConcealedFromThePacketsOwnPartitions) {
   }
 }
 
+// The one intra picture of a 352x288 Mandelbrot stream with data
+// partitioning, decoded by us with three bytes of noise `offset` bytes into
+// the packet that starts at MB `first`, whose next starts at MB `next`;
+// *clean: the picture undamaged.
+void DecodeMandelWithNoise(int first, int next, long offset, Picture* got, Picture* clean) {
+  constexpr int w = 352, h = 288;
+  const Split s = SplitMpeg4(Encode("dmg_mandel_dp",
+                                    "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
+                                    "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v"));
+  ASSERT_EQ(s.chunks.size(), 1u);
+  const auto ourClean = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll(s.chunks);
+  const auto packets = FindPackets(s.chunks[0], kMbs);
+  const size_t k = PacketAt(packets, first);
+  ASSERT_LT(k + 1, packets.size());
+  ASSERT_EQ(packets[k + 1].firstMb, next);
+  auto chunk = s.chunks[0];
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset) + offset);
+  const auto decoded = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(decoded.size(), 1u);
+  *got = decoded[0];
+  *clean = ourClean[0];
+}
+
 // Noise in the texture of a data-partitioned packet of an intra picture
 // (MBs 88-131) whose DC partition held every MB up to the next header: the
 // texture decoded on from the damage and ended at the packet's stuffing one
@@ -709,25 +723,11 @@ TEST(PacketDamageTest, TextureDamageIsConcealedFromThePacketsOwnPartitions) {
 // short packet, MBs 102-103 were filled from their neighbours and the
 // garbage from MB 118 on kept (up to 7400), 29.6 dB.
 TEST(PacketDamageTest, ShortTextureWithWholePartitionsGivesWayToItsDcs) {
-  constexpr int w = 352, h = 288;
-  const auto stream = Encode("dmg_mandel_dp",
-                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
-                             "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 1u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  const auto packets = FindPackets(clean.chunks[0], kMbs);
-  const size_t k = PacketAt(packets, 88);
-  ASSERT_LT(k + 1, packets.size());
-  ASSERT_EQ(packets[k + 1].firstMb, 132);
-  auto chunk = clean.chunks[0];
-  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
-  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset + 827));
-  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
-  ASSERT_EQ(got.size(), 1u);
+  Picture p, clean;
+  ASSERT_NO_FATAL_FAILURE(DecodeMandelWithNoise(88, 132, 827, &p, &clean));
   for (int mb = 88; mb < 132; ++mb) {
-    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
-    const double sse = MbSse(got[0], ourClean[0], mb);
+    EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+    const double sse = MbSse(p, clean, mb);
     if (mb < 105) {
       EXPECT_EQ(sse, 0) << "MB " << mb;
     }
@@ -735,7 +735,7 @@ TEST(PacketDamageTest, ShortTextureWithWholePartitionsGivesWayToItsDcs) {
       EXPECT_LT(sse / 256, 1700) << "MB " << mb;
     }
   }
-  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 36);
+  EXPECT_GT(LumaPsnr(p, clean), 36);
 }
 
 // A stretch cut from the second partition of a data-partitioned P-VOP packet
@@ -775,29 +775,15 @@ TEST(PacketDamageTest, PartitionDcPastBlackIsLost) {
 // join the neighbours as well, summed over the tail; asked to join them a
 // quarter better, most of the garbage stayed (31.4 dB).
 TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
-  constexpr int w = 352, h = 288;
-  const auto stream = Encode("dmg_mandel_dp",
-                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
-                             "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 1u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  const auto packets = FindPackets(clean.chunks[0], kMbs);
-  const size_t k = PacketAt(packets, 176);
-  ASSERT_LT(k + 1, packets.size());
-  ASSERT_EQ(packets[k + 1].firstMb, 220);
-  auto chunk = clean.chunks[0];
-  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
-  std::copy(noise, noise + 3, chunk.begin() + static_cast<long>(packets[k].offset + 629));
-  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
-  ASSERT_EQ(got.size(), 1u);
+  Picture p, clean;
+  ASSERT_NO_FATAL_FAILURE(DecodeMandelWithNoise(176, 220, 629, &p, &clean));
   for (int mb = 176; mb < 220; ++mb) {
-    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
+    EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
     if (mb < 185) {
-      EXPECT_EQ(MbSse(got[0], ourClean[0], mb), 0) << "MB " << mb;
+      EXPECT_EQ(MbSse(p, clean, mb), 0) << "MB " << mb;
     }
   }
-  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 33.5);
+  EXPECT_GT(LumaPsnr(p, clean), 33.5);
 }
 
 }  // namespace
