@@ -141,7 +141,8 @@ __attribute__((always_inline)) inline CoefRead EscapeInCache(uint64_t cache, int
     // Mode 3: last, run, marker, 12-bit level, marker.
     c <<= 2;
     *bits = kTcoefEscapeLength + 2 + 21;
-    return CoefRead{0, int((c >> 57) & 63), int(int64_t(c << 8) >> 52), int(c >> 63)};
+    const int rc = ((c >> 56) & (c >> 43) & 1) ? 0 : kCoefMarkerMissing;
+    return CoefRead{rc, int((c >> 57) & 63), int(int64_t(c << 8) >> 52), int(c >> 63)};
 }
 
 // cache << (e & 63): the x86 shift takes the low six bits of its count by
@@ -178,6 +179,7 @@ __attribute__((always_inline)) inline int TableCoefficientLoop(BitReader* r, con
     // Scan position of the last coefficient stored (unsigned: before the first
     // one it is -1 wrapped, and adding run + 1 wraps back).
     uint32_t at = uint32_t(pos - 1);
+    int markerMissing = 0;
     // Stores the coefficient `run1` positions on; false past position 63.
     auto store = [&](uint32_t run1, int mag, uint32_t sign) {
         at += run1;
@@ -257,10 +259,11 @@ __attribute__((always_inline)) inline int TableCoefficientLoop(BitReader* r, con
                 valid = t.bitsValid;
                 ptr = t.ptr;
             }
-            if (c.rc != 0 || !store(uint32_t(c.run + 1), c.level < 0 ? -c.level : c.level, c.level < 0 ? ~0u : 0u)) {
+            if (c.rc < 0 || !store(uint32_t(c.run + 1), c.level < 0 ? -c.level : c.level, c.level < 0 ? ~0u : 0u)) {
                 rc = -1;
                 break;
             }
+            markerMissing |= c.rc == kCoefMarkerMissing;
             if (c.last) {
                 rc = 0;
                 break;
@@ -273,7 +276,7 @@ __attribute__((always_inline)) inline int TableCoefficientLoop(BitReader* r, con
     r->bitsValid = valid;
     r->ptr = ptr;
     *pattern = pat;
-    return rc;
+    return rc == 0 ? markerMissing : rc;
 }
 
 template <int Kind, class Dequant>
@@ -288,7 +291,8 @@ __attribute__((always_inline)) inline int DecodeTableCoefficients(BitReader* r, 
 
 // Reads coefficients from scan position `pos` until last; `dequant(level,
 // raster)` gives the stored value. Levels go to `levels` when non-null.
-// Returns 0, or -1 on an invalid code or a run past position 63.
+// Returns 0, 1 when an escape's marker bit was 0 (kCoefMarkerMissing), or
+// -1 on an invalid code or a run past position 63.
 template <int Kind, class Dequant>
 inline int DecodeCoefficients(BitReader* r, const uint8_t* scan, int pos, int16_t* out,
                               int16_t* levels, uint32_t* pattern, Dequant dequant)

@@ -54,7 +54,13 @@ static_assert(FitsTcoefEntry(kIntraTcoefCodes) && FitsTcoefEntry(kInterTcoefCode
 inline constexpr TcoefLookup kIntraTcoef = BuildTcoef(kIntraTcoefCodes);
 inline constexpr TcoefLookup kInterTcoef = BuildTcoef(kInterTcoefCodes);
 
-// One coefficient: rc 0 read, 1 escape code consumed, -1 invalid.
+// Escape mode 3 is fixed length: a marker bit read as 0 leaves the codes in
+// step, so its coefficient is read, with this rc; only a packet that fails
+// later shows that the damage began there.
+constexpr int kCoefMarkerMissing = 2;
+
+// One coefficient: rc 0 read, 1 escape code consumed, -1 invalid, or
+// kCoefMarkerMissing.
 struct CoefRead {
     int rc;
     int run;
@@ -135,12 +141,13 @@ __attribute__((noinline)) CoefRead Mpeg4Escape(BitReader* r)
     CoefRead c{0, 0, 0, 0};
     c.last = BitstreamGetBit(r);
     c.run = int(BitstreamGetBits(r, 6));
-    BitstreamSkipBits(r, 1);
+    const uint32_t marker = BitstreamGetBit(r);
     int v = int(BitstreamGetBits(r, 12));
     if (v & 0x800)
         v -= 0x1000;
     c.level = v;
-    BitstreamSkipBits(r, 1);
+    if (!(marker & BitstreamGetBit(r)))
+        c.rc = kCoefMarkerMissing;
     return c;
 }
 
@@ -175,12 +182,12 @@ __attribute__((always_inline)) inline CoefRead ReadTableOrEscape(BitReader* r)
 
 inline int Unpack(const CoefRead& c, int* run, int* level, int* last)
 {
-    if (c.rc == 0) {
-        *run = c.run;
-        *level = c.level;
-        *last = c.last;
-    }
-    return c.rc;
+    if (c.rc < 0)
+        return c.rc;
+    *run = c.run;
+    *level = c.level;
+    *last = c.last;
+    return 0;
 }
 
 template <int Intra>

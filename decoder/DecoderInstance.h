@@ -252,6 +252,8 @@ struct DecoderInstance {
     // An intra MB whose texture failed, and how many of its blocks decoded whole before.
     int packetFailMb;
     int packetFailBlocks;
+    // The first MB of the packet with an escape whose marker bit was 0, or -1.
+    int packetMarkerMb;
 };
 
 // Bytes of tab 1 used by the fixed work areas before the DC stores.

@@ -66,6 +66,14 @@ bool EndsPicture(uint8_t code);
 // The MB number `mb` of the packet header whose marker begins at `marker`
 // was damaged: the next marker after it (past mbNum) names no later MB.
 bool HeaderMbDamaged(const DecoderInstance* d, const uint8_t* marker, int mb);
+// An escape of the current intra MB read with a marker bit of 0. (Inter
+// MBs' codes fail soon after damage: a marker far before the failure there
+// is more often a lone hit on the escape's fixed-length bits.)
+inline void NoteMarkerMissing(DecoderInstance* d)
+{
+    if (d->packetMarkerMb < 0)
+        d->packetMarkerMb = d->mbNum;
+}
 
 // --- Conceal.cpp -----------------------------------------------------------
 void ConcealLostMacroblocks(DecoderInstance* d, int targetMb);

@@ -27,7 +27,7 @@ int DecodeInterBlocks(DecoderInstance* d, int qp, int cbp)
         else
             rc = DecodeCoefficients<Kind>(r, scan, 0, out, nullptr, &pattern,
                                           [=](int l, int) { return DequantH263(l, qp); });
-        if (rc != 0)
+        if (rc < 0)
             return -1;
         if (Quant == QUANT_MPEG)
             MismatchControl(out, &pattern);

@@ -151,8 +151,10 @@ int DecodeIntraBlocks(DecoderInstance* d, int qp, int cbp)
             else
                 rc = DecodeCoefficients<Kind>(r, scan, start, out, levels, &pattern,
                                               [=](int l, int) { return DequantH263(l, qp); });
-            if (rc != 0)
+            if (rc < 0)
                 return -1 - b; // the blocks before it decoded whole
+            if (rc > 0)
+                NoteMarkerMissing(d);
         }
 
         int dc = (levels[0] + diff + predictor) * s;
@@ -236,7 +238,7 @@ int DecodeIntraBlockShortHdr(DecoderInstance* d, int qp, int cbp)
         uint32_t pattern = 0;
         if (cbp & (32 >> b)) {
             if (DecodeCoefficients<CODE_H263>(r, kZigzag, 1, out, nullptr, &pattern,
-                                              [=](int l, int) { return DequantH263(l, qp); }) != 0)
+                                              [=](int l, int) { return DequantH263(l, qp); }) < 0)
                 return -1;
         }
         d->blockPattern[b] = pattern;

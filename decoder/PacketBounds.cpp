@@ -131,6 +131,7 @@ void BeginPacket(DecoderInstance* d)
     d->packetDcKnown = 0;
     d->packetTextureMb = d->packetFirstMb;
     d->packetFailMb = -1;
+    d->packetMarkerMb = -1;
     // The end of a chunk that does not end the picture need not end the packet.
     d->packetCheck = d->packetEnd == r->end && !d->bEndOfFrame ? 0 : (nextMb < 0 ? 1 : 2);
     // Bits past the boundary read as zero, as the marker's first 16 do.
@@ -188,6 +189,13 @@ int EndPacket(DecoderInstance* d)
     const int first = d->packetFirstMb;
     const bool ranOut = at > boundaryBit && !d->vol->data_partitioned;
     int keep = ranOut ? d->mbNum : d->mbNum - 1 > first ? d->mbNum - 1 : first;
+    // An escape whose marker bit read 0 is where the damage showed first when
+    // the codes failed later, short of the next header's MB (codes that ran
+    // in step up to it lost no more than the escape's fixed-length bits).
+    // It counts only more than a row before the failure: the MBs within a
+    // row of it border the MBs concealed after it and are weighed by them.
+    if (d->packetMarkerMb >= 0 && d->packetMarkerMb < d->mbNum - d->mbWidth && d->mbNum < d->packetEndMb)
+        keep = d->packetMarkerMb - 1 > first ? d->packetMarkerMb - 1 : first;
     if (d->packetCheck == 2 && keep > d->packetEndMb)
         keep = d->packetEndMb; // MBs past the next header's first are not this packet's
     const FrameRecord* from = d->vol->vop_coding_type == VOP_B ? d->bwdRef : d->fwdRef;

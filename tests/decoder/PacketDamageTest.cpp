@@ -446,6 +446,33 @@ TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
   EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 37);
 }
 
+// Noise in a libxvid intra picture, sent as one packet without resync
+// markers: an escape of MB 84 reads its marker bit as 0, the codes go on
+// through garbage and fail only at MB 107, over a row later. The MBs from
+// the escape on are concealed (before, all but the last row's were kept as
+// garbage: 7593 at MB 87, 22656 at MB 105).
+TEST(PacketDamageTest, MissingEscapeMarkerShowsWhereIntraDamageBegan) {
+  constexpr int w = 352, h = 288, victim = 25;
+  const auto stream = Encode("dmg_xvid_intra",
+                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 26",
+                             "-c:v libxvid -q:v 3 -g 25", "m4v");
+  const Split clean = SplitMpeg4(stream);
+  ASSERT_EQ(clean.chunks.size(), size_t(victim + 1));
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({clean.chunks[victim]});
+  auto chunk = clean.chunks[victim];
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  std::copy(noise, noise + 3, chunk.begin() + 1319);
+  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(got.size(), 1u);
+  double sse = 0;
+  for (int mb = 84; mb < 107; ++mb) {
+    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
+    sse += MbSse(got[0], ourClean[0], mb);
+  }
+  EXPECT_LT(sse / 256 / 23, 1500);
+  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 15);
+}
+
 // Noise near the start of the picture's last but one packet (MBs 88-96):
 // the codes went on through it and the next header (MB 97) to the
 // picture's last MB, and stopped with bits left that are no stuffing.
