@@ -27,6 +27,12 @@ void Fill(uint8_t* p, int pitch, int size, uint8_t v) {
   for (int y = 0; y < size; ++y) std::memset(p + y * pitch, v, size);
 }
 
+void FillGrey(DecoderInstance* d) {
+  Fill(d->curY, d->stride, 16, 128);
+  Fill(d->curU, d->stride / 2, 8, 128);
+  Fill(d->curV, d->stride / 2, 8, 128);
+}
+
 // Error-map mark of an MB concealed in the picture being decoded by a copy
 // of the reference; it becomes 1 when the picture is done.
 constexpr uint8_t kGuess = 2;
@@ -116,7 +122,7 @@ void InterpolateBlock(uint8_t* p, int pitch, int size, const int gap[4]) {
 }
 
 // How many lost MBs lie between the current MB and the nearest one in
-// direction (dx, dy) that holds a picture; -1 when there is none, or when a
+// direction (dx, dy) that holds a picture; -1 when there is none, -2 when a
 // decoded MB yet to be weighed stands in the way.
 int Gap(const DecoderInstance* d, int dx, int dy) {
   const int rows = d->mbCount / d->mbWidth;
@@ -124,12 +130,14 @@ int Gap(const DecoderInstance* d, int dx, int dy) {
   for (int x = d->mbX + dx, y = d->mbY + dy; x >= 0 && y >= 0 && x < d->mbWidth && y < rows; x += dx, y += dy, ++n) {
     const uint8_t mark = d->errorMap[y * d->mbWidth + x];
     if (!Pending(mark)) return n;
-    if (mark != kFill && mark != kFilled && mark != kGuess && !WholeBlocks(mark)) break;
+    if (mark != kFill && mark != kFilled && mark != kGuess && !WholeBlocks(mark)) return -2;
   }
   return -1;
 }
 
-void InterpolateMb(DecoderInstance* d) {
+// Returns false when no MB in the four directions holds a picture or is yet
+// to be weighed: the MB keeps what it had.
+bool InterpolateMb(DecoderInstance* d) {
   int gap[4] = {Gap(d, -1, 0), Gap(d, 0, -1), Gap(d, 1, 0), Gap(d, 0, 1)};
   // Edges that agree across the MB (the line above with the one below, or
   // the column left with the one right) carry the picture through it alone.
@@ -144,9 +152,11 @@ void InterpolateMb(DecoderInstance* d) {
     gap[0] = gap[2] = -1;
   else if (h >= 0 && h < kAgree && (v < 0 || 2 * h < v))
     gap[1] = gap[3] = -1;
+  const bool none = gap[0] == -1 && gap[1] == -1 && gap[2] == -1 && gap[3] == -1;
   InterpolateBlock(d->curY, d->stride, 16, gap);
   InterpolateBlock(d->curU, d->stride / 2, 8, gap);
   InterpolateBlock(d->curV, d->stride / 2, 8, gap);
+  return !none;
 }
 
 inline int Sad16x16(const uint8_t* a, const uint8_t* b, int stride) {
@@ -359,9 +369,7 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
       RepeatLeft(d->curU, cs, 8);
       RepeatLeft(d->curV, cs, 8);
     } else {
-      Fill(d->curY, stride, 16, 128);
-      Fill(d->curU, cs, 8, 128);
-      Fill(d->curV, cs, 8, 128);
+      FillGrey(d);
     }
     *d->curQpCursor = qp;
     *d->errorMapCursor = mark;
@@ -443,7 +451,10 @@ void RefineConcealment(DecoderInstance* d) {
     }
     if (d->errorMap[mb] == kFill) {
       SeekMacroblock(d, mb);
-      InterpolateMb(d);
+      // With no picture before and nothing decoded in its row or column (a
+      // first picture cut short), the MB is mid-grey: the edge it was
+      // repeated from lies far off and strays from the picture's mean.
+      if (!InterpolateMb(d)) FillGrey(d);
       d->errorMap[mb] = kFilled;
     }
     if (d->errorMap[mb] != kGuess || outward) continue;

@@ -814,3 +814,20 @@ TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
 }
 
 }  // namespace
+
+// The first picture cut short a few MBs in, with no picture before it: an MB
+// with no decoded MB in its row or column is mid-grey, as FFmpeg's (12.0-12.6
+// dB here), not the last line of the MBs decoded, repeated across the
+// picture (7.8 dB when 600 bytes are left).
+TEST(PacketDamageTest, FirstPictureCutShortIsGreyFarFromItsDecodedMbs) {
+  const Split clean = Encoded(kPlain);
+  ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
+  const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
+  for (const size_t keep : {300, 600, 900}) {
+    auto chunks = clean.chunks;
+    chunks[0].resize(keep);
+    const std::vector<Picture> got = DecodeThrough(clean, chunks, 0, 640, 480);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 11.5) << keep << " bytes left";
+  }
+}
