@@ -80,12 +80,79 @@ Split Encoded(const StreamKind& kind) {
   return SplitMpeg4(stream);
 }
 
+// One picture of a 50-picture pan damaged: the stream encoded with `args`,
+// our decode of it whole, and the picture's packets.
+struct PanVictim {
+  Split clean;
+  std::vector<Picture> ourClean;
+  std::vector<Packet> packets;
+  int w = 0, h = 0, victim = 0;
+
+  const Picture& Clean() const { return ourClean[size_t(victim)]; }
+
+  // Our decode of the picture with its chunk changed by `damage`.
+  template <class Damage>
+  void Decode(Damage damage, Picture* got) const {
+    auto chunks = clean.chunks;
+    damage(chunks[size_t(victim)]);
+    const std::vector<Picture> decoded = DecodeThrough(clean, chunks, victim, w, h);
+    ASSERT_EQ(decoded.size(), size_t(victim + 1));
+    *got = decoded[size_t(victim)];
+  }
+
+  // The packet that starts at MB `first`, whose next starts at MB `next`
+  // (-1: any).
+  void PacketFrom(int first, int next, size_t* k) const {
+    *k = PacketAt(packets, first);
+    ASSERT_LT(*k + 1, packets.size());
+    if (next >= 0) {
+      ASSERT_EQ(packets[*k + 1].firstMb, next);
+    }
+  }
+};
+
+// Picture `victim` of the pan, which must be of coding type `type` (-1: any).
+void LoadPan(const char* name, int w, int h, const char* args, int victim, int type, PanVictim* v) {
+  v->w = w, v->h = h, v->victim = victim;
+  v->clean = SplitMpeg4(Encode(name, PannedSource(w, h, 50), args, "m4v"));
+  ASSERT_EQ(v->clean.chunks.size(), 50u);
+  v->ourClean = OurDecoder(v->clean.config, 0, w, h, 0, 1).DecodeAll(v->clean.chunks);
+  if (type >= 0) {
+    ASSERT_EQ(v->Clean().codingType, type);
+  }
+  v->packets = FindPackets(v->clean.chunks[size_t(victim)], (w / 16) * (h / 16));
+}
+
+// A pan's packet with `n` bytes at `bytes` written `offset` bytes into it.
+auto Overwrite(const PanVictim& v, size_t k, long offset, const uint8_t* bytes, long n) {
+  const long at = static_cast<long>(v.packets[k].offset) + offset;
+  return [=](std::vector<uint8_t>& c) { std::copy(bytes, bytes + n, c.begin() + at); };
+}
+
 const StreamKind kPartitioned{"dmg_partitioned", "-c:v mpeg4 -q:v 4 -g 30 -data_partitioning 1 -ps 300"};
 const StreamKind kPlain{"dmg_plain", "-c:v mpeg4 -q:v 4 -g 30 -ps 300"};
 const StreamKind kPlainB{"dmg_plain_b", "-c:v mpeg4 -q:v 4 -g 30 -bf 2 -ps 300"};
 const StreamKind kLargePartitionedB{"dmg_partitioned_b_vga",
                                     "-c:v mpeg4 -q:v 6 -g 30 -bf 2 -data_partitioning 1 -ps 600", 640, 480};
 const StreamKind kLargePlain{"dmg_plain_vga", "-c:v mpeg4 -q:v 3 -g 30 -ps 600", 640, 480};
+
+// Runs `test` on pictures `victims` of the partitioned and the plain
+// stream, each with at least `minPackets` packets, up to the first fatal
+// failure.
+template <class Test>
+void ForEachVictim(std::initializer_list<int> victims, size_t minPackets, Test test) {
+  for (const StreamKind& stream : {kPartitioned, kPlain}) {
+    const Split clean = Encoded(stream);
+    ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
+    const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
+    for (const int victim : victims) {
+      const auto packets = FindPackets(clean.chunks[size_t(victim)], kMbs);
+      ASSERT_GE(packets.size(), minPackets);
+      test(stream, clean, ourClean, victim, packets);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
 
 // Each decoder against its own decode of the undamaged stream, over a table
 // of streams (two sizes, with and without B pictures) and damage.
@@ -129,97 +196,85 @@ TEST(PacketDamageTest, ConcealsAtLeastAsWellAsFfmpeg) {
 // lost, the packet after it decodes exactly as in the undamaged stream.
 TEST(PacketDamageTest, DamagedPacketIsLostAndTheNextOneDecoded) {
   enum Kind { kCutTail, kNoiseAtStart, kSplicedTail, kZeroedToMarker, kZeroedToStartCode };
-  for (const StreamKind& stream : {kPartitioned, kPlain}) {
-    const Split clean = Encoded(stream);
-    ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
-    const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
-    for (const int victim : {3, 11}) {
-      const auto packets = FindPackets(clean.chunks[victim], kMbs);
-      ASSERT_GE(packets.size(), 5u);
-      for (const Kind kind : {kCutTail, kNoiseAtStart, kSplicedTail, kZeroedToMarker, kZeroedToStartCode}) {
-        const size_t k = 2;
-        const size_t from = packets[k].offset, to = packets[k + 1].offset;
-        auto chunks = clean.chunks;
-        auto& c = chunks[victim];
-        std::mt19937 rng(victim * 3 + kind);
-        if (kind == kCutTail) {
-          c.erase(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to));
-        } else if (kind == kNoiseAtStart) {
-          for (size_t i = from + 5; i < from + 9; ++i) c[i] = static_cast<uint8_t>(rng() | 1);
-        } else if (kind == kZeroedToStartCode) {
-          // The tail zeroed up to 01 36, a start code no picture ends with.
-          std::fill(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to - 3), 0);
-          c[to - 3] = 0x01;
-          c[to - 2] = 0x36;
-        } else if (kind == kZeroedToMarker) {
-          // The tail zeroed, ending like a marker that names the picture's
-          // second-last MB: taken as one, it would lose the packets after.
-          int zeros = 16;
-          while (!(c[to + zeros / 8] & (0x80 >> (zeros % 8)))) ++zeros;
-          const size_t fake = to - 8;
-          std::fill(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to - 1), 0);
-          auto set = [&c](size_t bit) { c[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8)); };
-          size_t bit = 8 * fake + size_t(zeros);
-          set(bit++);  // the marker's 1
-          for (int b = 0; b < 9; ++b, ++bit)
-            if ((kMbs - 2) & (0x100 >> b)) set(bit);
-          for (; bit < 8 * (to - 1); ++bit) set(bit);  // a quantiser of 31, and so on
-        } else {
-          // The packet's own first bytes again in place of its tail.
-          const size_t mid = (from + to) / 2;
-          std::copy(c.begin() + static_cast<long>(from + 8), c.begin() + static_cast<long>(from + 8 + (to - mid)),
-                    c.begin() + static_cast<long>(mid));
-        }
-        const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
-        ASSERT_EQ(got.size(), size_t(victim + 1));
-        const Picture& p = got[victim];
-        const std::string what = std::string(stream.name) + " picture " + std::to_string(victim) + " kind " +
-                                 std::to_string(kind);
-        int lost = 0;
-        for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb) {
-          EXPECT_EQ(p.errorMap[mb], 1) << what << " MB " << mb;
-          ++lost;
-        }
-        for (int mb = packets[k + 1].firstMb; mb < packets[k + 2].firstMb; ++mb) {
-          ASSERT_EQ(p.errorMap[mb], 0) << what << " MB " << mb;
-          const int x0 = 16 * (mb % 22), y0 = 16 * (mb / 22);
-          for (int y = y0; y < y0 + 16; ++y)
-            for (int x = x0; x < x0 + 16; ++x)
-              ASSERT_EQ(p.y[y * kWidth + x], ourClean[victim].y[y * kWidth + x]) << what << " MB " << mb;
-        }
-        EXPECT_EQ(p.percent, (kMbs - lost) * 100 / kMbs) << what;
+  ForEachVictim({3, 11}, 5u,
+                [&](const auto& stream, const auto& clean, const auto& ourClean, int victim, const auto& packets) {
+    for (const Kind kind : {kCutTail, kNoiseAtStart, kSplicedTail, kZeroedToMarker, kZeroedToStartCode}) {
+      const size_t k = 2;
+      const size_t from = packets[k].offset, to = packets[k + 1].offset;
+      auto chunks = clean.chunks;
+      auto& c = chunks[victim];
+      std::mt19937 rng(victim * 3 + kind);
+      if (kind == kCutTail) {
+        c.erase(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to));
+      } else if (kind == kNoiseAtStart) {
+        for (size_t i = from + 5; i < from + 9; ++i) c[i] = static_cast<uint8_t>(rng() | 1);
+      } else if (kind == kZeroedToStartCode) {
+        // The tail zeroed up to 01 36, a start code no picture ends with.
+        std::fill(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to - 3), 0);
+        c[to - 3] = 0x01;
+        c[to - 2] = 0x36;
+      } else if (kind == kZeroedToMarker) {
+        // The tail zeroed, ending like a marker that names the picture's
+        // second-last MB: taken as one, it would lose the packets after.
+        int zeros = 16;
+        while (!(c[to + zeros / 8] & (0x80 >> (zeros % 8)))) ++zeros;
+        const size_t fake = to - 8;
+        std::fill(c.begin() + static_cast<long>((from + to) / 2), c.begin() + static_cast<long>(to - 1), 0);
+        auto set = [&c](size_t bit) { c[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8)); };
+        size_t bit = 8 * fake + size_t(zeros);
+        set(bit++);  // the marker's 1
+        for (int b = 0; b < 9; ++b, ++bit)
+          if ((kMbs - 2) & (0x100 >> b)) set(bit);
+        for (; bit < 8 * (to - 1); ++bit) set(bit);  // a quantiser of 31, and so on
+      } else {
+        // The packet's own first bytes again in place of its tail.
+        const size_t mid = (from + to) / 2;
+        std::copy(c.begin() + static_cast<long>(from + 8), c.begin() + static_cast<long>(from + 8 + (to - mid)),
+                  c.begin() + static_cast<long>(mid));
       }
+      const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
+      ASSERT_EQ(got.size(), size_t(victim + 1));
+      const Picture& p = got[victim];
+      const std::string what = std::string(stream.name) + " picture " + std::to_string(victim) + " kind " +
+                               std::to_string(kind);
+      int lost = 0;
+      for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb) {
+        EXPECT_EQ(p.errorMap[mb], 1) << what << " MB " << mb;
+        ++lost;
+      }
+      for (int mb = packets[k + 1].firstMb; mb < packets[k + 2].firstMb; ++mb) {
+        ASSERT_EQ(p.errorMap[mb], 0) << what << " MB " << mb;
+        const int x0 = 16 * (mb % 22), y0 = 16 * (mb / 22);
+        for (int y = y0; y < y0 + 16; ++y)
+          for (int x = x0; x < x0 + 16; ++x)
+            ASSERT_EQ(p.y[y * kWidth + x], ourClean[victim].y[y * kWidth + x]) << what << " MB " << mb;
+      }
+      EXPECT_EQ(p.percent, (kMbs - lost) * 100 / kMbs) << what;
     }
-  }
+  });
 }
 
 // A zeroed stretch that takes the next packet's marker and first bytes: the
 // packet before it ended where it must, and stays as decoded; the packet
 // after the stretch decodes.
 TEST(PacketDamageTest, ZeroedStartOfTheNextPacketKeepsThisOne) {
-  for (const StreamKind& stream : {kPartitioned, kPlain}) {
-    const Split clean = Encoded(stream);
-    ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
-    const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
-    for (const int victim : {0, 3, 11}) {
-      const auto packets = FindPackets(clean.chunks[victim], kMbs);
-      ASSERT_GE(packets.size(), 5u);
-      for (size_t k = 1; k + 2 < packets.size() && k < 4; ++k) {
-        auto chunks = clean.chunks;
-        auto& c = chunks[victim];
-        const size_t to = packets[k + 1].offset;
-        std::fill(c.begin() + static_cast<long>(to), c.begin() + static_cast<long>(std::min(to + 40, packets[k + 2].offset)), 0);
-        const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
-        ASSERT_EQ(got.size(), size_t(victim + 1));
-        const std::string what = std::string(stream.name) + " picture " + std::to_string(victim) + " packet " +
-                                 std::to_string(k);
-        for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb)
-          ASSERT_EQ(MbSse(got[victim], ourClean[victim], mb), 0) << what << " MB " << mb;
-        for (int mb = packets[k + 2].firstMb; mb < (k + 3 < packets.size() ? packets[k + 3].firstMb : kMbs); ++mb)
-          ASSERT_EQ(got[victim].errorMap[mb], 0) << what << " MB " << mb;
-      }
+  ForEachVictim({0, 3, 11}, 5u,
+                [&](const auto& stream, const auto& clean, const auto& ourClean, int victim, const auto& packets) {
+    for (size_t k = 1; k + 2 < packets.size() && k < 4; ++k) {
+      auto chunks = clean.chunks;
+      auto& c = chunks[victim];
+      const size_t to = packets[k + 1].offset;
+      std::fill(c.begin() + static_cast<long>(to), c.begin() + static_cast<long>(std::min(to + 40, packets[k + 2].offset)), 0);
+      const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
+      ASSERT_EQ(got.size(), size_t(victim + 1));
+      const std::string what = std::string(stream.name) + " picture " + std::to_string(victim) + " packet " +
+                               std::to_string(k);
+      for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb)
+        ASSERT_EQ(MbSse(got[victim], ourClean[victim], mb), 0) << what << " MB " << mb;
+      for (int mb = packets[k + 2].firstMb; mb < (k + 3 < packets.size() ? packets[k + 3].firstMb : kMbs); ++mb)
+        ASSERT_EQ(got[victim].errorMap[mb], 0) << what << " MB " << mb;
     }
-  }
+  });
 }
 
 // P-VOPs of a pan cut short after their header: every MB is lost and has
@@ -227,20 +282,16 @@ TEST(PacketDamageTest, ZeroedStartOfTheNextPacketKeepsThisOne) {
 // before; matched against its guessed neighbours, MBs on the pattern's bar
 // edges took vectors that smoothed the edge away.
 TEST(PacketDamageTest, PictureLostWholeKeepsThePastMotion) {
-  for (const StreamKind& stream : {kPlain, kPartitioned}) {
-    const Split clean = Encoded(stream);
-    ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
-    const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
-    for (const int victim : {5, 12, 20}) {
-      auto chunks = clean.chunks;
-      chunks[victim].resize(8);
-      const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
-      ASSERT_EQ(got.size(), size_t(victim + 1));
-      // FFmpeg's own concealment comes to 23.0-23.2 dB here; before, ours
-      // to 18.0-21.9.
-      EXPECT_GT(LumaPsnr(got[victim], ourClean[victim]), 22.5) << stream.name << " picture " << victim;
-    }
-  }
+  ForEachVictim({5, 12, 20}, 0,
+                [&](const auto& stream, const auto& clean, const auto& ourClean, int victim, const auto&) {
+    auto chunks = clean.chunks;
+    chunks[victim].resize(8);
+    const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
+    ASSERT_EQ(got.size(), size_t(victim + 1));
+    // FFmpeg's own concealment comes to 23.0-23.2 dB here; before, ours
+    // to 18.0-21.9.
+    EXPECT_GT(LumaPsnr(got[victim], ourClean[victim]), 22.5) << stream.name << " picture " << victim;
+  });
 }
 
 // Noise inside a packet of an intra picture after which the codes
@@ -307,43 +358,37 @@ TEST(PacketDamageTest, UncheckedDcPartitionKeepsNoGarbage) {
 // lost, the one before it (whose count the header seemed to contradict) and
 // those after it decode as in the undamaged stream.
 TEST(PacketDamageTest, DamagedHeaderMbNumberLosesOnlyItsPacket) {
-  for (const StreamKind& stream : {kPartitioned, kPlain}) {
-    const Split clean = Encoded(stream);
-    ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
-    const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
-    for (const int victim : {0, 3, 11}) {
-      const auto packets = FindPackets(clean.chunks[victim], kMbs);
-      ASSERT_GE(packets.size(), 6u);
-      const size_t k = 2;
-      auto chunks = clean.chunks;
-      // The 9-bit MB number after the marker's zeros and its 1.
-      auto& c = chunks[victim];
-      const size_t at = packets[k + 1].offset;
-      int zeros = 16;
-      while (!(c[at + zeros / 8] & (0x80 >> (zeros % 8)))) ++zeros;
-      for (int b = 0; b < 9; ++b) {
-        const size_t bit = 8 * at + size_t(zeros + 1 + b);
-        const uint8_t mask = static_cast<uint8_t>(0x80 >> (bit % 8));
-        if ((kMbs - 2) & (0x100 >> b))
-          c[bit / 8] |= mask;
-        else
-          c[bit / 8] &= static_cast<uint8_t>(~mask);
-      }
-      const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
-      ASSERT_EQ(got.size(), size_t(victim + 1));
-      const Picture& p = got[victim];
-      const std::string what = std::string(stream.name) + " picture " + std::to_string(victim);
-      for (int mb = packets[k].firstMb; mb < packets[k + 3].firstMb; ++mb) {
-        const bool lost = mb >= packets[k + 1].firstMb && mb < packets[k + 2].firstMb;
-        ASSERT_EQ(p.errorMap[mb], lost ? 1 : 0) << what << " MB " << mb;
-        if (lost) continue;
-        const int x0 = 16 * (mb % 22), y0 = 16 * (mb / 22);
-        for (int y = y0; y < y0 + 16; ++y)
-          for (int x = x0; x < x0 + 16; ++x)
-            ASSERT_EQ(p.y[y * kWidth + x], ourClean[victim].y[y * kWidth + x]) << what << " MB " << mb;
-      }
+  ForEachVictim({0, 3, 11}, 6u,
+                [&](const auto& stream, const auto& clean, const auto& ourClean, int victim, const auto& packets) {
+    const size_t k = 2;
+    auto chunks = clean.chunks;
+    // The 9-bit MB number after the marker's zeros and its 1.
+    auto& c = chunks[victim];
+    const size_t at = packets[k + 1].offset;
+    int zeros = 16;
+    while (!(c[at + zeros / 8] & (0x80 >> (zeros % 8)))) ++zeros;
+    for (int b = 0; b < 9; ++b) {
+      const size_t bit = 8 * at + size_t(zeros + 1 + b);
+      const uint8_t mask = static_cast<uint8_t>(0x80 >> (bit % 8));
+      if ((kMbs - 2) & (0x100 >> b))
+        c[bit / 8] |= mask;
+      else
+        c[bit / 8] &= static_cast<uint8_t>(~mask);
     }
-  }
+    const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, 640, 480);
+    ASSERT_EQ(got.size(), size_t(victim + 1));
+    const Picture& p = got[victim];
+    const std::string what = std::string(stream.name) + " picture " + std::to_string(victim);
+    for (int mb = packets[k].firstMb; mb < packets[k + 3].firstMb; ++mb) {
+      const bool lost = mb >= packets[k + 1].firstMb && mb < packets[k + 2].firstMb;
+      ASSERT_EQ(p.errorMap[mb], lost ? 1 : 0) << what << " MB " << mb;
+      if (lost) continue;
+      const int x0 = 16 * (mb % 22), y0 = 16 * (mb / 22);
+      for (int y = y0; y < y0 + 16; ++y)
+        for (int x = x0; x < x0 + 16; ++x)
+          ASSERT_EQ(p.y[y * kWidth + x], ourClean[victim].y[y * kWidth + x]) << what << " MB " << mb;
+    }
+  });
 }
 
 // A P-VOP after a cut, coded mostly intra: a lost packet is filled from
@@ -390,25 +435,17 @@ TEST(PacketDamageTest, LossInAPVopAfterACutIsFilledFromWithin) {
 // read as intra, its first DC below black; that is what shows the damage,
 // and the packet is lost and concealed, not kept as garbage (47 dB).
 TEST(PacketDamageTest, IntraDcBelowBlackShowsDamageThatResynchronised) {
-  constexpr int w = 640, h = 480, victim = 34;  // the P-VOP shown 36th
-  constexpr int mbs = (w / 16) * (h / 16);
-  const auto stream = Encode("dmg_negative_dc", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 6 -g 25 -bf 2 -ps 250", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean[victim].codingType, 1);
-  const auto packets = FindPackets(clean.chunks[victim], mbs);
-  const size_t k = PacketAt(packets, 234);
-  ASSERT_LT(k + 1, packets.size());
-  auto chunks = clean.chunks;
+  PanVictim v;  // the P-VOP shown 36th
+  ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_negative_dc", 640, 480, "-c:v mpeg4 -q:v 6 -g 25 -bf 2 -ps 250", 34, 1, &v));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(234, -1, &k));
   const uint8_t noise[8] = {0x29, 0xC5, 0x47, 0xEB, 0xDB, 0x3F, 0x0B, 0x43};
-  std::copy(noise, noise + 8, chunks[victim].begin() + static_cast<long>(packets[k].offset + 65));
-  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
-  ASSERT_EQ(got.size(), size_t(victim + 1));
-  const Picture& p = got[victim];
-  for (int mb = packets[k].firstMb; mb < packets[k + 1].firstMb; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
-  EXPECT_EQ(p.errorMap[packets[k + 1].firstMb], 0);
-  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 60);
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 65, noise, 8), &p));
+  for (int mb = v.packets[k].firstMb; mb < v.packets[k + 1].firstMb; ++mb)
+    EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+  EXPECT_EQ(p.errorMap[v.packets[k + 1].firstMb], 0);
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
 }
 
 // Noise inside a packet of an intra picture (MBs 132-145) that the codes
@@ -479,31 +516,25 @@ TEST(PacketDamageTest, MissingEscapeMarkerShowsWhereIntraDamageBegan) {
 // That is damage (kept, the row came to 27 dB). A picture that ends with
 // its stuffing may have other data after it, and stays whole.
 TEST(PacketDamageTest, LastPacketEndsWithItsStuffing) {
-  constexpr int w = 176, h = 144, victim = 46;
-  constexpr int mbs = (w / 16) * (h / 16);
-  const auto stream = Encode("dmg_last_packet", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 250", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  const auto packets = FindPackets(clean.chunks[victim], mbs);
-  ASSERT_GE(packets.size(), 2u);
-  ASSERT_EQ(packets[packets.size() - 2].firstMb, 88);
+  constexpr int mbs = 99;
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_last_packet", 176, 144, "-c:v mpeg4 -q:v 3 -g 25 -ps 250", 46, -1, &v));
+  ASSERT_GE(v.packets.size(), 2u);
+  const size_t k = v.packets.size() - 2;
+  ASSERT_EQ(v.packets[k].firstMb, 88);
   const uint8_t noise[6] = {0x5F, 0x37, 0xB7, 0x39, 0x69, 0xA5};
   const uint8_t other[24] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22, 0x33, 0x44,
                              0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01};
   for (const bool damaged : {true, false}) {
-    auto chunks = clean.chunks;
-    auto& c = chunks[victim];
-    if (damaged)
-      std::copy(noise, noise + 6, c.begin() + static_cast<long>(packets[packets.size() - 2].offset + 4));
-    else
-      c.insert(c.end(), other, other + 24);
-    const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
-    ASSERT_EQ(got.size(), size_t(victim + 1));
-    const Picture& p = got[victim];
+    Picture p;
+    if (damaged) {
+      ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 4, noise, 6), &p));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(v.Decode([&](std::vector<uint8_t>& c) { c.insert(c.end(), other, other + 24); }, &p));
+    }
     for (int mb = 0; mb < mbs; ++mb)
       EXPECT_EQ(p.errorMap[mb], damaged && mb >= 88 && mb < 97 ? 1 : 0) << damaged << " MB " << mb;
-    const double psnr = LumaPsnr(p, ourClean[victim]);
+    const double psnr = LumaPsnr(p, v.Clean());
     if (damaged) {
       EXPECT_GT(psnr, 31);
     } else {
@@ -519,23 +550,16 @@ TEST(PacketDamageTest, LastPacketEndsWithItsStuffing) {
 // damage reached it, each MB is its own prediction without the residual;
 // those before stay as decoded. Kept, the garbage residuals came to 36.8 dB.
 TEST(PacketDamageTest, TextureGarbageGivesWayToTheMbsOwnPrediction) {
-  constexpr int w = 352, h = 288, victim = 9;
-  const auto stream = Encode("dmg_dp_texture", PannedSource(w, h, 50),
-                             "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -data_partitioning 1", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  const auto packets = FindPackets(clean.chunks[victim], kMbs);
-  ASSERT_EQ(packets.back().firstMb, 352);
-  auto chunks = clean.chunks;
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(
+      LoadPan("dmg_dp_texture", 352, 288, "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -data_partitioning 1", 9, -1, &v));
+  ASSERT_EQ(v.packets.back().firstMb, 352);
   const uint8_t noise[4] = {0x7D, 0xE5, 0x63, 0xDB};
-  std::copy(noise, noise + 4, chunks[victim].begin() + static_cast<long>(packets.back().offset + 97));
-  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
-  ASSERT_EQ(got.size(), size_t(victim + 1));
-  const Picture& p = got[victim];
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, v.packets.size() - 1, 97, noise, 4), &p));
   for (int mb = 352; mb < kMbs; ++mb) {
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
-    const double sse = MbSse(p, ourClean[victim], mb);
+    const double sse = MbSse(p, v.Clean(), mb);
     // Before the damage: as decoded. After it, the garbage residuals came to
     // 330-550 here; the MBs' own predictions to 30-75.
     if (mb < 369) {
@@ -545,7 +569,7 @@ TEST(PacketDamageTest, TextureGarbageGivesWayToTheMbsOwnPrediction) {
       EXPECT_LT(sse / 256, 100) << "MB " << mb;
     }
   }
-  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 38.5);
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 38.5);
 }
 
 // Noise in a packet of an intra picture (MBs 191-279) that the codes
@@ -554,26 +578,16 @@ TEST(PacketDamageTest, TextureGarbageGivesWayToTheMbsOwnPrediction) {
 // bits. They are the packet's tail and give way, also where they happen
 // to join the MBs around them.
 TEST(PacketDamageTest, ShortPacketGarbageIsItsTail) {
-  constexpr int w = 640, h = 480, victim = 25;  // the intra picture shown 27th
-  constexpr int mbs = (w / 16) * (h / 16);
-  const auto stream = Encode("dmg_short_tail", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -bf 2 -ps 600", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean[victim].codingType, 0);
-  const auto packets = FindPackets(clean.chunks[victim], mbs);
-  const size_t k = PacketAt(packets, 191);
-  ASSERT_LT(k + 1, packets.size());
-  ASSERT_EQ(packets[k + 1].firstMb, 280);
-  auto chunks = clean.chunks;
+  PanVictim v;  // the intra picture shown 27th
+  ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_short_tail", 640, 480, "-c:v mpeg4 -q:v 3 -g 25 -bf 2 -ps 600", 25, 0, &v));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(191, 280, &k));
   const uint8_t noise[6] = {0x9F, 0x31, 0xBD, 0x21, 0x35, 0xF1};
-  std::copy(noise, noise + 6, chunks[victim].begin() + static_cast<long>(packets[k].offset + 304));
-  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
-  ASSERT_EQ(got.size(), size_t(victim + 1));
-  const Picture& p = got[victim];
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 304, noise, 6), &p));
   for (int mb = 191; mb < 280; ++mb) {
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
-    const double sse = MbSse(p, ourClean[victim], mb);
+    const double sse = MbSse(p, v.Clean(), mb);
     // Before the damage: as decoded. MBs 231-235 kept came to 2300-8800.
     if (mb < 224) {
       EXPECT_EQ(sse, 0) << "MB " << mb;
@@ -582,29 +596,18 @@ TEST(PacketDamageTest, ShortPacketGarbageIsItsTail) {
       EXPECT_LT(sse / 256, 1000) << "MB " << mb;
     }
   }
-  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 45);  // kept: 35.7 dB
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 45);  // kept: 35.7 dB
 }
 
 // Picture `victim` (a P-VOP) of a 176x144 pan decoded by us with `length`
 // bytes cut from `offset` bytes into the packet that starts at MB `first`,
-// whose next starts at MB `next`; *clean: the picture undamaged.
-void DecodeWithCut(int victim, int first, int next, long offset, long length, Picture* got, Picture* clean) {
-  constexpr int w = 176, h = 144;
-  const Split s = SplitMpeg4(Encode("dmg_cut_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 3 -g 25 -ps 600", "m4v"));
-  ASSERT_EQ(s.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll(s.chunks);
-  ASSERT_EQ(ourClean[victim].codingType, 1);
-  const auto packets = FindPackets(s.chunks[victim], (w / 16) * (h / 16));
-  const size_t k = PacketAt(packets, first);
-  ASSERT_LT(k + 1, packets.size());
-  ASSERT_EQ(packets[k + 1].firstMb, next);
-  auto chunks = s.chunks;
-  const long from = static_cast<long>(packets[k].offset) + offset;
-  chunks[victim].erase(chunks[victim].begin() + from, chunks[victim].begin() + from + length);
-  const std::vector<Picture> decoded = DecodeThrough(s, chunks, victim, w, h);
-  ASSERT_EQ(decoded.size(), size_t(victim + 1));
-  *got = decoded[victim];
-  *clean = ourClean[victim];
+// whose next starts at MB `next`.
+void DecodeWithCut(int victim, int first, int next, long offset, long length, PanVictim* v, Picture* got) {
+  ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_cut_p", 176, 144, "-c:v mpeg4 -q:v 3 -g 25 -ps 600", victim, 1, v));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v->PacketFrom(first, next, &k));
+  const long from = static_cast<long>(v->packets[k].offset) + offset;
+  v->Decode([=](std::vector<uint8_t>& c) { c.erase(c.begin() + from, c.begin() + from + length); }, got);
 }
 
 // A stretch cut from a packet of a P-VOP (MBs 44-54) near its end: the
@@ -612,8 +615,10 @@ void DecodeWithCut(int victim, int first, int next, long offset, long length, Pi
 // past it. The MBs after the cut are the run's tail; in a predicted picture
 // a guess there need only join the MBs around twice as well as the garbage.
 TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
-  Picture p, clean;
-  ASSERT_NO_FATAL_FAILURE(DecodeWithCut(4, 44, 55, 355, 159, &p, &clean));
+  Picture p;
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(DecodeWithCut(4, 44, 55, 355, 159, &v, &p));
+  const Picture& clean = v.Clean();
   for (int mb = 44; mb < 55; ++mb) {
     const double sse = MbSse(p, clean, mb);
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
@@ -633,8 +638,10 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
 // while the zero vector continues it. The edges to MBs decoded in the
 // picture outweigh it.
 TEST(PacketDamageTest, LostMbIsGuessedFromTheDecodedMbsAroundMoreThanFromGuesses) {
-  Picture p, clean;
-  ASSERT_NO_FATAL_FAILURE(DecodeWithCut(14, 33, 44, 40, 61, &p, &clean));
+  Picture p;
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(DecodeWithCut(14, 33, 44, 40, 61, &v, &p));
+  const Picture& clean = v.Clean();
   for (const int mb : {39, 40}) {
     EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
     EXPECT_LT(MbSse(p, clean, mb) / 256, 100) << "MB " << mb;  // the object brought along: 3500
@@ -647,25 +654,16 @@ TEST(PacketDamageTest, LostMbIsGuessedFromTheDecodedMbsAroundMoreThanFromGuesses
 // back on the intra picture's zero vectors, which the second pass kept
 // (MB 59: MSE 7036). Guessed from row 3 outward, the rows take the pan.
 TEST(PacketDamageTest, LostRowsAreGuessedOutwardFromTheDecodedOnes) {
-  constexpr int w = 640, h = 480, victim = 26;
-  constexpr int mbs = (w / 16) * (h / 16);
-  const auto stream = Encode("dmg_rows_p", PannedSource(w, h, 50), "-c:v mpeg4 -q:v 6 -g 25 -ps 600", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), 50u);
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean[victim].codingType, 1);
-  const auto packets = FindPackets(clean.chunks[victim], mbs);
-  ASSERT_GE(packets.size(), 2u);
-  ASSERT_EQ(packets[1].firstMb, 120);
-  auto chunks = clean.chunks;
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_rows_p", 640, 480, "-c:v mpeg4 -q:v 6 -g 25 -ps 600", 26, 1, &v));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(0, 120, &k));
   const uint8_t noise[4] = {0x17, 0x39, 0x73, 0xC7};
-  std::copy(noise, noise + 4, chunks[victim].begin() + 68);
-  const std::vector<Picture> got = DecodeThrough(clean, chunks, victim, w, h);
-  ASSERT_EQ(got.size(), size_t(victim + 1));
-  const Picture& p = got[victim];
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 68, noise, 4), &p));
   for (int mb = 0; mb < 120; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
-  EXPECT_LT(MbSse(p, ourClean[victim], 59) / 256, 100);
-  EXPECT_GT(LumaPsnr(p, ourClean[victim]), 45);  // in raster order: 36.3 dB
+  EXPECT_LT(MbSse(p, v.Clean(), 59) / 256, 100);
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 45);  // in raster order: 36.3 dB
 }
 
 // The tail of a data-partitioned packet damaged, its motion or DC partition
