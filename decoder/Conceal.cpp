@@ -2,6 +2,7 @@
 // the error map.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "decoder/DecoderInternal.h"
 #include "decoder/Gmc.h"
@@ -318,6 +319,38 @@ void GuessBMb(DecoderInstance* d, int mb) {
   PredictFrameMb(d, d->bwdRef, bwd, count, true);
 }
 
+// Codes that run on in step from damage (in a picture of one packet, with
+// no header to fail at) decode garbage for rows before one fails, and the
+// tail rule weighs only the last of them against the MBs concealed below.
+// The garbage's first row steps against the row above, which the guess
+// (the past picture, or direct mode) joins: the row of MBs from `from` to
+// `to` whose tops step most beyond twice the guesses', by a mean of
+// kExcess a sample, is where it began; `to` when none does.
+int GarbageStart(DecoderInstance* d, int from, int to) {
+  const int w = d->mbWidth, stride = d->stride;
+  std::vector<long> excess(size_t(to - from), 0);
+  uint8_t kept[384];
+  for (int mb = from < w ? w : from; mb < to; ++mb) {
+    SeekMacroblock(d, mb);
+    const int top = Sad(d->curY, 1, d->curY - stride, 1);
+    KeepMb(d, kept, false);
+    if (d->vol->vop_coding_type == VOP_B)
+      GuessBMb(d, mb);
+    else
+      CopyReferenceMb(d);
+    excess[size_t(mb - from)] = top - 2L * Sad(d->curY, 1, d->curY - stride, 1);
+    KeepMb(d, kept, true);
+  }
+  constexpr int kExcess = 2;
+  long row = 0, best = long(kExcess) * 16 * w;
+  int start = to;
+  for (int mb = to - 1; mb >= from; --mb) {
+    row += excess[size_t(mb - from)] - (mb + w < to ? excess[size_t(mb + w - from)] : 0);
+    if (row > best) best = row, start = mb;
+  }
+  return start;
+}
+
 // The lost MBs of a predicted picture guessed from the MBs that hold a
 // picture outward: in raster order one with no neighbour guessed or decoded
 // yet fell back on none or its stale vector. Two rings out, the rest in
@@ -548,6 +581,10 @@ void RefineConcealment(DecoderInstance* d) {
         constexpr int kBetterInTail = 2;
         gain += decoded - long(mark == kUnsure && inter ? kBetterInTail : worse) * guessed;
         if (gain <= best) best = gain, tailFrom = runEnd + 1;  // on a tie, the MBs stay
+      }
+      if (mark == kUnsure && (type == VOP_I || bVop) && d->fwdRef != d->cur && d->fwdRef->errorMap[0] != 255) {
+        const int garbage = GarbageStart(d, mb, runEnd);
+        if (garbage < tailFrom) tailFrom = garbage;
       }
     }
     // The same for a run of suspect MBs of a data-partitioned packet, their

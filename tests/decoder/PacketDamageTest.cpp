@@ -510,6 +510,22 @@ TEST(PacketDamageTest, MissingEscapeMarkerShowsWhereIntraDamageBegan) {
   EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 15);
 }
 
+// Noise in a libxvid intra picture of a pan, one packet without resync
+// markers: the codes run on in step through garbage from MB 44 and fail
+// only at MB 99. The garbage's first row steps against the row above, which
+// the past picture joins: the MBs from there on are concealed (before, all
+// but the last row's were kept as garbage, MSE 9228-40804 over MBs 44-53,
+// 16.1 dB).
+TEST(PacketDamageTest, IntraGarbageIsConcealedFromItsFirstRow) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_xvid_pan", 352, 288, "-c:v libxvid -q:v 6 -g 25", 25, 0, &v));
+  const uint8_t noise[3] = {0x12, 0x71, 0xF5};
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, 0, 817, noise, 3), &p));
+  for (int mb = 44; mb < 99; ++mb) EXPECT_LT(MbSse(p, v.Clean(), mb) / 256, 5000) << "MB " << mb;
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 22);
+}
+
 // Noise near the start of the picture's last but one packet (MBs 88-96):
 // the codes went on through it and the next header (MB 97) to the
 // picture's last MB, and stopped with bits left that are no stuffing.
