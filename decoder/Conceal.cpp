@@ -100,22 +100,36 @@ int EdgeMismatch(const DecoderInstance* d, int mb, bool decodedOnly = false, int
 // pictures in the four directions (left, top, right, bottom), gap[k] lost
 // MBs away (-1: none). Along each axis the sample lies between its two
 // edges: an edge weighs by how far the sample is from the other one over
-// the axis' span, and the axis by the inverse of its span.
-void InterpolateBlock(uint8_t* p, int pitch, int size, const int gap[4]) {
+// the axis' span, and the axis by the inverse of its span. far: an edge one
+// MB or more away with none across the axis gives its mean, not its
+// samples, which repeated down a stretch of lost MBs streak.
+void InterpolateBlock(uint8_t* p, int pitch, int size, const int gap[4], bool far) {
   uint8_t out[16 * 16];
   int g[4];
   for (int k = 0; k < 4; ++k) g[k] = gap[k] > 0 ? gap[k] * size : 0;
+  // Sample x, y of the edge in direction k.
+  auto at = [&](int k, int x, int y) {
+    return k == 0 ? long(y) * pitch - 1 - g[0]
+           : k == 1 ? x - long(pitch) * (1 + g[1])
+           : k == 2 ? long(y) * pitch + size + g[2]
+                    : long(pitch) * (size + g[3]) + x;
+  };
+  long mean[4] = {-1, -1, -1, -1};
+  for (int k = 0; k < 4; ++k) {
+    if (!far || gap[k] <= 0 || gap[k ^ 2] >= 0) continue;
+    long sum = 0;
+    for (int i = 0; i < size; ++i) sum += p[at(k, i, i)];
+    mean[k] = (sum + size / 2) / size;
+  }
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const int dist[4] = {x + 1 + g[0], y + 1 + g[1], size - x + g[2], size - y + g[3]};
-      const long at[4] = {long(y) * pitch - 1 - g[0], x - long(pitch) * (1 + g[1]), long(y) * pitch + size + g[2],
-                          long(pitch) * (size + g[3]) + x};
       long num = 0, den = 0;
       for (int k = 0; k < 4; ++k) {
         if (gap[k] < 0) continue;
         const long span = dist[k] + dist[k ^ 2];
         const long w = (span - dist[k]) * (1L << 24) / (span * span);
-        num += w * p[at[k]], den += w;
+        num += w * (mean[k] >= 0 ? mean[k] : p[at(k, x, y)]), den += w;
       }
       out[y * 16 + x] = den ? static_cast<uint8_t>((num + den / 2) / den) : p[y * pitch + x];
     }
@@ -124,22 +138,29 @@ void InterpolateBlock(uint8_t* p, int pitch, int size, const int gap[4]) {
 
 // How many lost MBs lie between the current MB and the nearest one in
 // direction (dx, dy) that holds a picture; -1 when there is none, -2 when a
-// decoded MB yet to be weighed stands in the way.
-int Gap(const DecoderInstance* d, int dx, int dy) {
+// decoded MB yet to be weighed stands in the way (unless unsureHolds: it
+// counts as holding its picture).
+int Gap(const DecoderInstance* d, int dx, int dy, bool unsureHolds) {
   const int rows = d->mbCount / d->mbWidth;
   int n = 0;
   for (int x = d->mbX + dx, y = d->mbY + dy; x >= 0 && y >= 0 && x < d->mbWidth && y < rows; x += dx, y += dy, ++n) {
     const uint8_t mark = d->errorMap[y * d->mbWidth + x];
-    if (!Pending(mark)) return n;
+    if (!Pending(mark) || (unsureHolds && (mark == kUnsure || mark == kShort))) return n;
     if (mark != kFill && mark != kFilled && mark != kGuess && !WholeBlocks(mark)) return -2;
   }
   return -1;
 }
 
 // Returns false when no MB in the four directions holds a picture or is yet
-// to be weighed: the MB keeps what it had.
-bool InterpolateMb(DecoderInstance* d) {
-  int gap[4] = {Gap(d, -1, 0), Gap(d, 0, -1), Gap(d, 1, 0), Gap(d, 0, 1)};
+// to be weighed: the MB keeps what it had. fill: a lost MB with no picture
+// before it; in a picture of one packet (a libxvid one, no resync markers)
+// its decoded MBs, all unsure and weighed only after the fills, are the
+// only edges there are, and the lost stretch after the failure runs for
+// rows, so it is interpolated far (see InterpolateBlock). Elsewhere the
+// lines repeated are right more often (a pan's vertical edges).
+bool InterpolateMb(DecoderInstance* d, bool fill = false) {
+  const bool onePacket = fill && d->packetFirstMb == 0;
+  int gap[4] = {Gap(d, -1, 0, onePacket), Gap(d, 0, -1, onePacket), Gap(d, 1, 0, onePacket), Gap(d, 0, 1, onePacket)};
   // Edges that agree across the MB (the line above with the one below, or
   // the column left with the one right) carry the picture through it alone.
   const uint8_t* p = d->curY;
@@ -154,9 +175,9 @@ bool InterpolateMb(DecoderInstance* d) {
   else if (h >= 0 && h < kAgree && (v < 0 || 2 * h < v))
     gap[1] = gap[3] = -1;
   const bool none = gap[0] == -1 && gap[1] == -1 && gap[2] == -1 && gap[3] == -1;
-  InterpolateBlock(d->curY, d->stride, 16, gap);
-  InterpolateBlock(d->curU, d->stride / 2, 8, gap);
-  InterpolateBlock(d->curV, d->stride / 2, 8, gap);
+  InterpolateBlock(d->curY, d->stride, 16, gap, onePacket);
+  InterpolateBlock(d->curU, d->stride / 2, 8, gap, onePacket);
+  InterpolateBlock(d->curV, d->stride / 2, 8, gap, onePacket);
   return !none;
 }
 
@@ -487,7 +508,7 @@ void RefineConcealment(DecoderInstance* d) {
       // With no picture before and nothing decoded in its row or column (a
       // first picture cut short), the MB is mid-grey: the edge it was
       // repeated from lies far off and strays from the picture's mean.
-      if (!InterpolateMb(d)) FillGrey(d);
+      if (!InterpolateMb(d, true)) FillGrey(d);
       d->errorMap[mb] = kFilled;
     }
     if (d->errorMap[mb] != kGuess || outward) continue;

@@ -483,31 +483,51 @@ TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
   EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 37);
 }
 
+// Our decode of a libxvid intra picture of the Mandelbrot zoom (one packet
+// without resync markers, and no picture before it) with three bytes of
+// noise `offset` bytes into it, and of the picture undamaged.
+void DecodeXvidIntraWithNoise(long offset, const uint8_t (&noise)[3], Picture* got, Picture* clean) {
+  constexpr int w = 352, h = 288, victim = 25;
+  const auto stream = Encode("dmg_xvid_intra",
+                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 26",
+                             "-c:v libxvid -q:v 3 -g 25", "m4v");
+  const Split s = SplitMpeg4(stream);
+  ASSERT_EQ(s.chunks.size(), size_t(victim + 1));
+  const auto ourClean = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll({s.chunks[victim]});
+  auto chunk = s.chunks[victim];
+  std::copy(noise, noise + 3, chunk.begin() + offset);
+  const auto decoded = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll({chunk});
+  ASSERT_EQ(decoded.size(), 1u);
+  *got = decoded[0];
+  *clean = ourClean[0];
+}
+
 // Noise in a libxvid intra picture, sent as one packet without resync
 // markers: an escape of MB 84 reads its marker bit as 0, the codes go on
 // through garbage and fail only at MB 107, over a row later. The MBs from
 // the escape on are concealed (before, all but the last row's were kept as
 // garbage: 7593 at MB 87, 22656 at MB 105).
 TEST(PacketDamageTest, MissingEscapeMarkerShowsWhereIntraDamageBegan) {
-  constexpr int w = 352, h = 288, victim = 25;
-  const auto stream = Encode("dmg_xvid_intra",
-                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 26",
-                             "-c:v libxvid -q:v 3 -g 25", "m4v");
-  const Split clean = SplitMpeg4(stream);
-  ASSERT_EQ(clean.chunks.size(), size_t(victim + 1));
-  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({clean.chunks[victim]});
-  auto chunk = clean.chunks[victim];
-  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
-  std::copy(noise, noise + 3, chunk.begin() + 1319);
-  const auto got = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll({chunk});
-  ASSERT_EQ(got.size(), 1u);
+  Picture got, clean;
+  ASSERT_NO_FATAL_FAILURE(DecodeXvidIntraWithNoise(1319, {0xAD, 0xA1, 0x21}, &got, &clean));
   double sse = 0;
   for (int mb = 84; mb < 107; ++mb) {
-    EXPECT_EQ(got[0].errorMap[mb], 1) << "MB " << mb;
-    sse += MbSse(got[0], ourClean[0], mb);
+    EXPECT_EQ(got.errorMap[mb], 1) << "MB " << mb;
+    sse += MbSse(got, clean, mb);
   }
   EXPECT_LT(sse / 256 / 23, 1500);
-  EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 15);
+  EXPECT_GT(LumaPsnr(got, clean), 15);
+}
+
+// Noise near the end of the same picture: the codes fail and the rows
+// after, with no picture before them, are filled from the decoded MBs
+// above, all unsure in a picture of one packet. The edge a row or more
+// away gives its mean: its last line repeated down the rows streaked
+// (25.3 dB, now 26.5).
+TEST(PacketDamageTest, LostRowsOfAFirstPictureTakeTheMeanOfAFarEdge) {
+  Picture got, clean;
+  ASSERT_NO_FATAL_FAILURE(DecodeXvidIntraWithNoise(16336, {0x20, 0xD7, 0x58}, &got, &clean));
+  EXPECT_GT(LumaPsnr(got, clean), 26.2);
 }
 
 // Noise in a libxvid intra picture of a pan, one packet without resync
