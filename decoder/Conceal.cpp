@@ -50,6 +50,11 @@ constexpr uint8_t kSuspect = 5;
 // from the damage joins the garbage next to it.
 constexpr uint8_t kUnsure = 6;
 constexpr uint8_t kWeighed = 7;
+// A decoded MB kept (or given its own checked vectors) once weighed: as
+// one decoded whole, its vectors tell the motion in this picture around
+// the lost MBs; 1 when the picture is done.
+constexpr uint8_t kKeptUnsure = 11;  // pending, as kWeighed
+constexpr uint8_t kKept = 12;
 // A lost MB of a predicted picture next to one that holds a picture, to be
 // guessed in this ring.
 constexpr uint8_t kRing = 10;
@@ -68,8 +73,8 @@ inline int WholeBlocks(uint8_t mark) { return mark > kWhole && mark < kWhole + 6
 
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
-  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kRing || mark == kShort ||
-         mark == kFilled || WholeBlocks(mark);
+  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kKeptUnsure ||
+         mark == kRing || mark == kShort || mark == kFilled || WholeBlocks(mark);
 }
 
 inline int Sad(const uint8_t* a, int aStep, const uint8_t* b, int bStep) {
@@ -279,10 +284,17 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false) {
   // With no side neighbour decoded in this picture the edges hold only
   // other guesses, and a real edge of the picture along the MB's border
   // draws them to a wrong vector: the MB keeps the vector it last had, the
-  // motion there in the picture before.
-  bool decodedNear = false;
-  for (int k = 4; k < 8; ++k) decodedNear |= nb[k] >= 0 && map[nb[k]] == 0;
-  const bool keepOwn = !decodedNear && (cand[1].x != 0 || cand[1].y != 0);
+  // motion there in the picture before. So it does when every side
+  // neighbour decoded in this picture moves about as it did (the motion
+  // held); otherwise the motion changed there and the edges choose.
+  constexpr int kNear = 2;  // sum of the vectors' absolute differences
+  bool agrees = true;
+  for (int k = 4; k < 8; ++k) {
+    if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
+    const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
+    agrees &= std::abs(v.x - cand[1].x) + std::abs(v.y - cand[1].y) <= kNear;
+  }
+  const bool keepOwn = agrees && (cand[1].x != 0 || cand[1].y != 0);
   DecMv best = cand[0];
   long bestScore = -1;
   int bestMismatch = 0;
@@ -586,7 +598,7 @@ void RefineConcealment(DecoderInstance* d) {
     const uint8_t mark = d->errorMap[mb];
     if (mark != kSuspect && mark != kUnsure && mark != kShort) continue;
     unsure |= mark != kSuspect;
-    const uint8_t weighed = mark != kSuspect ? kWeighed : 1;
+    const uint8_t weighed = mark != kSuspect ? kWeighed : kKept;
     if ((mark == kUnsure || mark == kShort) && mb >= runEnd) {
       long gain = 0, best = 0;
       tailFrom = mb;
@@ -641,7 +653,10 @@ void RefineConcealment(DecoderInstance* d) {
     const bool keep = worse * guessed >= decoded && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
     if (keep) {
       putBack();
-    } else if (mark == kSuspect && ownParts) {
+      d->errorMap[mb] = mark != kSuspect ? kKeptUnsure : kKept;
+      continue;
+    }
+    if (mark == kSuspect && ownParts) {
       // Its own vectors, or its own DCs unless they step far more than the
       // guess: damage may have resynchronised inside the DC partition.
       uint8_t guess[384];
@@ -658,7 +673,10 @@ void RefineConcealment(DecoderInstance* d) {
     d->errorMap[mb] = weighed;
   }
   for (int mb = 0; unsure && mb < d->mbCount; ++mb)
-    if (d->errorMap[mb] == kWeighed) d->errorMap[mb] = 1;
+    if (d->errorMap[mb] == kWeighed)
+      d->errorMap[mb] = 1;
+    else if (d->errorMap[mb] == kKeptUnsure)
+      d->errorMap[mb] = kKept;
   // Once more, now that every neighbour holds a picture.
   for (int mb = 0; inter && mb < d->mbCount; ++mb) {
     if (d->errorMap[mb] != kGuessed) continue;
@@ -666,6 +684,8 @@ void RefineConcealment(DecoderInstance* d) {
     GuessInterMb(d, mb, true);
     d->errorMap[mb] = 1;
   }
+  for (int mb = 0; mb < d->mbCount; ++mb)
+    if (d->errorMap[mb] == kKept) d->errorMap[mb] = 1;
 }
 
 void ConcealFromPartitions(DecoderInstance* d, int targetMb) {
