@@ -126,6 +126,17 @@ void InterpolateBlock(uint8_t* p, int pitch, int size, const int gap[4], bool fa
     for (int i = 0; i < size; ++i) sum += p[at(k, i, i)];
     mean[k] = (sum + size / 2) / size;
   }
+  // The mean of the 8x8 block beside each edge, per half of the edge.
+  int blockMean[4][2] = {};
+  for (int k = 0; k < 4; ++k)
+    for (int h = 0; gap[k] >= 0 && h * 8 < size; ++h) {
+      const long row = k == 1 ? -8L - g[1] : k == 3 ? size + g[3] : 8L * h;
+      const long col = k == 0 ? -8L - g[0] : k == 2 ? size + g[2] : 8L * h;
+      int sum = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) sum += p[(row + y) * pitch + col + x];
+      blockMean[k][h] = (sum + 32) / 64;
+    }
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const int dist[4] = {x + 1 + g[0], y + 1 + g[1], size - x + g[2], size - y + g[3]};
@@ -134,7 +145,11 @@ void InterpolateBlock(uint8_t* p, int pitch, int size, const int gap[4], bool fa
         if (gap[k] < 0) continue;
         const long span = dist[k] + dist[k ^ 2];
         const long w = (span - dist[k]) * (1L << 24) / (span * span);
-        num += w * (mean[k] >= 0 ? mean[k] : p[at(k, x, y)]), den += w;
+        // Over the second MB from the edge, its sample fades to its block's
+        // mean: that far its detail says less than the mean.
+        const int fade = dist[k] <= size ? size : dist[k] < 2 * size ? 2 * size - dist[k] : 0;
+        const int m = blockMean[k][(k & 1 ? x : y) >> 3], e = p[at(k, x, y)];
+        num += w * (mean[k] >= 0 ? mean[k] : m + (e - m) * fade / size), den += w;
       }
       out[y * 16 + x] = den ? static_cast<uint8_t>((num + den / 2) / den) : p[y * pitch + x];
     }

@@ -849,19 +849,25 @@ TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
 
 }  // namespace
 
-// The first picture cut short a few MBs in, with no picture before it: an MB
-// with no decoded MB in its row or column is mid-grey, as FFmpeg's (12.0-12.6
-// dB here), not the last line of the MBs decoded, repeated across the
-// picture (7.8 dB when 600 bytes are left).
+// The first picture cut short, with no picture before it: an MB with no
+// decoded MB in its row or column is mid-grey, as FFmpeg's (12.0-12.6 dB
+// here), not the last line of the MBs decoded, repeated across the picture
+// (7.8 dB when 600 bytes are left). Further than an MB below the decoded
+// rows the fill fades from their last line to their blocks' means (the line
+// repeated: 12.0 dB with 900 bytes left, 21.9 dB with 4000).
 TEST(PacketDamageTest, FirstPictureCutShortIsGreyFarFromItsDecodedMbs) {
   const Split clean = Encoded(kPlain);
   ASSERT_EQ(clean.chunks.size(), size_t(kFrames));
   const auto ourClean = OurDecoder(clean.config, 0, 640, 480, 0, 1).DecodeAll(clean.chunks);
-  for (const size_t keep : {300, 600, 900}) {
+  const struct {
+    size_t keep;
+    double minPsnr;
+  } cases[] = {{300, 11.5}, {600, 11.5}, {900, 12.4}, {4000, 22.2}};
+  for (const auto& c : cases) {
     auto chunks = clean.chunks;
-    chunks[0].resize(keep);
+    chunks[0].resize(c.keep);
     const std::vector<Picture> got = DecodeThrough(clean, chunks, 0, 640, 480);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_GT(LumaPsnr(got[0], ourClean[0]), 11.5) << keep << " bytes left";
+    EXPECT_GT(LumaPsnr(got[0], ourClean[0]), c.minPsnr) << c.keep << " bytes left";
   }
 }
