@@ -225,12 +225,21 @@ bool SpatialFillLikely(const DecoderInstance* d) {
 }
 
 // A predicted picture whose decoded MBs are mostly intra (a cut, or motion
-// too fast to follow) fills its losses from within itself too.
+// too fast to follow) fills its losses from within itself too. An inter MB
+// decoded from a concealed part of its reference (marked 1) counts as well:
+// after earlier damage most of a picture may be so marked, and its intra MBs
+// alone would outvote its inter ones. Not so when no inter MB had a clean
+// reference: the vectors then point into guesses only.
 bool MostlyIntra(const DecoderInstance* d) {
-  int score = 0;
-  for (int mb = 0; mb < d->mbCount; ++mb)
-    if (d->errorMap[mb] == 0) score += d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q ? 1 : -1;
-  return score > 0;
+  int intra = 0, inter = 0, fromConcealed = 0;
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    if (d->errorMap[mb] > 1) continue;
+    if (d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q)
+      ++intra;
+    else
+      ++(d->errorMap[mb] ? fromConcealed : inter);
+  }
+  return intra > inter + (inter ? fromConcealed : 0);
 }
 
 // The current MB's picture to (or back from) 384 bytes: luma, then U and V.

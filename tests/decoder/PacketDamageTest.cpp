@@ -702,6 +702,20 @@ TEST(PacketDamageTest, LostRowsAreGuessedOutwardFromTheDecodedOnes) {
   EXPECT_GT(LumaPsnr(p, v.Clean()), 45);  // in raster order: 36.3 dB
 }
 
+// A P-VOP cut short right after another: below the first cut its inter MBs
+// are decoded from a concealed reference, and its intra MBs alone
+// outvoted the inter ones above the cut, so its lost rows were filled from
+// within the picture (25.9 dB) rather than guessed from its vectors.
+TEST(PacketDamageTest, PictureAfterACutGuessesItsLostRowsFromItsVectors) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_cut_twice_p", 640, 480, "-c:v mpeg4 -q:v 6 -g 25 -ps 250", 4, 1, &v));
+  auto chunks = v.clean.chunks;
+  chunks[3].resize(chunks[3].size() / 5);
+  chunks[4].resize(chunks[4].size() * 2 / 5);
+  const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 4, v.w, v.h);
+  EXPECT_GT(LumaPsnr(got[4], v.Clean()), 26.5);
+}
+
 // The tail of a data-partitioned packet damaged, its motion or DC partition
 // intact: the packet is lost, the next one decodes, and its MBs are rebuilt
 // from their own partitions. The last MB of an I-VOP packet is its DCs alone
