@@ -469,8 +469,13 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
     // read bits for it, as they do for most MBs.
     if (!bVop) {
       *d->mbTypeCursor = MB_INTER;
-      // A copy keeps the MB's last vectors as a candidate for the refinement.
-      if (mark != kGuess) std::memset(d->blockMvCursor, 0, 4 * sizeof(DecMv));
+      // A copy keeps the MB's last vectors as a candidate for the refinement,
+      // scaled to this picture's distance from its reference.
+      DecMv* mv = d->blockMvCursor;
+      if (mark != kGuess) std::memset(mv, 0, 4 * sizeof(DecMv));
+      const bool scale = mark == kGuess && d->vol->vop_coding_type != VOP_I && d->pastSpan > 0 && d->curSpan > 0;
+      for (int k = 0; scale && k < 4; ++k)
+        mv[k] = DecMv{Scale(d->curSpan, mv[k].x, d->pastSpan), Scale(d->curSpan, mv[k].y, d->pastSpan)};
       *d->fieldSelectCursor = -1;
     }
     NextMacroblock(d);

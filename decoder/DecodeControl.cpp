@@ -275,14 +275,17 @@ void SetupVop(DecoderInstance* d)
 
     d->cur->increment = vol->vop_time_increment;
     d->cur->seconds = d->vopSeconds;
-    if (vol->vop_coding_type == VOP_B) {
-        const int R = vol->vop_time_increment_resolution;
-        // Damaged time stamps may give any distance: 64-bit, kept in range.
-        auto distance = [R](const FrameRecord* to, const FrameRecord* from) {
-            const int64_t v = (int64_t(to->seconds) - from->seconds) * R + int64_t(to->increment) -
-                              from->increment;
-            return int(v < -(1 << 24) ? -(1 << 24) : (v > (1 << 24) ? (1 << 24) : v));
-        };
+    const int R = vol->vop_time_increment_resolution;
+    // Damaged time stamps may give any distance: 64-bit, kept in range.
+    auto distance = [R](const FrameRecord* to, const FrameRecord* from) {
+        const int64_t v = (int64_t(to->seconds) - from->seconds) * R + int64_t(to->increment) -
+                          from->increment;
+        return int(v < -(1 << 24) ? -(1 << 24) : (v > (1 << 24) ? (1 << 24) : v));
+    };
+    if (vol->vop_coding_type == VOP_P || vol->vop_coding_type == VOP_S) {
+        d->pastSpan = d->curSpan;
+        d->curSpan = d->fwdRef != d->cur ? distance(d->cur, d->fwdRef) : 0;
+    } else if (vol->vop_coding_type == VOP_B) {
         d->trd = distance(d->bwdRef, d->fwdRef);
         d->trb = distance(d->cur, d->fwdRef);
         d->trdInv = DivSigned(65535, d->trd);

@@ -170,6 +170,9 @@ struct DecoderInstance {
     int trdInv; // 65535 / trd
     int trbField;
     int trdField;
+    // P- and S-VOPs: the distance the past one's vectors span, and this one's.
+    int pastSpan;
+    int curSpan;
 
     // 9. array bases
     int8_t* mbTypeMap;

@@ -294,6 +294,21 @@ TEST(PacketDamageTest, PictureLostWholeKeepsThePastMotion) {
   });
 }
 
+// The last P-VOP of a stream with two B-VOPs between anchors follows its
+// past anchor by one picture, while that anchor's vectors span three: lost
+// whole, its MBs keep the past motion scaled to their own distance.
+TEST(PacketDamageTest, PictureLostWholeKeepsThePastMotionScaledToItsDistance) {
+  const Split clean = SplitMpeg4(Encode("dmg_last_p", PannedSource(176, 144, 50), "-c:v mpeg4 -q:v 4 -bf 2", "m4v"));
+  ASSERT_EQ(clean.chunks.size(), 50u);
+  ASSERT_EQ(clean.chunks.back()[4] >> 6, 1);  // a P-VOP, shown last
+  const auto ourClean = OurDecoder(clean.config, 0, 176, 144, 0, 1).DecodeAll(clean.chunks);
+  auto chunks = clean.chunks;
+  chunks.back().resize(8);
+  const auto got = OurDecoder(clean.config, 0, 176, 144, 0, 1).DecodeAll(chunks);
+  ASSERT_EQ(got.size(), 50u);
+  EXPECT_GT(LumaPsnr(got.back(), ourClean.back()), 19);  // unscaled: 16.2 dB
+}
+
 // Noise inside a packet of an intra picture after which the codes
 // resynchronised: the packet still ends where it must, with fewer MBs than
 // the next header says, and between the damage and its end it decoded runs
