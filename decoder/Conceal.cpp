@@ -473,7 +473,9 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
       // scaled to this picture's distance from its reference.
       DecMv* mv = d->blockMvCursor;
       if (mark != kGuess) std::memset(mv, 0, 4 * sizeof(DecMv));
-      const bool scale = mark == kGuess && d->vol->vop_coding_type != VOP_I && d->pastSpan > 0 && d->curSpan > 0;
+      // Spans far apart come from damaged time stamps, not from B-VOPs.
+      const int a = d->curSpan, b = d->pastSpan;
+      const bool scale = mark == kGuess && d->vol->vop_coding_type != VOP_I && a > 0 && b > 0 && a <= 8 * b && b <= 8 * a;
       for (int k = 0; scale && k < 4; ++k)
         mv[k] = DecMv{Scale(d->curSpan, mv[k].x, d->pastSpan), Scale(d->curSpan, mv[k].y, d->pastSpan)};
       *d->fieldSelectCursor = -1;
