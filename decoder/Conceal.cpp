@@ -477,7 +477,7 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
       const int a = d->curSpan, b = d->pastSpan;
       const bool scale = mark == kGuess && d->vol->vop_coding_type != VOP_I && a > 0 && b > 0 && a <= 8 * b && b <= 8 * a;
       for (int k = 0; scale && k < 4; ++k)
-        mv[k] = DecMv{Scale(d->curSpan, mv[k].x, d->pastSpan), Scale(d->curSpan, mv[k].y, d->pastSpan)};
+        mv[k] = DecMv{Scale(a, mv[k].x, b), Scale(a, mv[k].y, b)};
       *d->fieldSelectCursor = -1;
     }
     NextMacroblock(d);

@@ -58,11 +58,11 @@ void BeginPacket(DecoderInstance* d); // after StartPacket, before the slice dec
 // 1 when the packet ended where it must; else 0, the packet taken back (MB
 // cursor at its first MB, reader at the next marker) for concealment.
 int EndPacket(DecoderInstance* d);
-// A start code with this value may follow a picture: a video object, a
-// layer, a sequence's start or end, user data, a group or a picture. Any
-// other is damage that happens to read 00 00 01 (a zeroed stretch ending
-// before a 01 byte) and ends nothing.
-bool EndsPicture(uint8_t code);
+// The start code whose value byte is at `code` may follow a picture: a
+// video object, a layer, a sequence's start or end, user data, a group or a
+// picture, or one cut off at `end`. Any other is damage that happens to
+// read 00 00 01 (a zeroed stretch ending before a 01 byte) and ends nothing.
+bool EndsPicture(const uint8_t* code, const uint8_t* end);
 // The MB number `mb` of the packet header whose marker begins at `marker`
 // was damaged: the next marker after it (past mbNum) names no later MB.
 bool HeaderMbDamaged(const DecoderInstance* d, const uint8_t* marker, int mb);

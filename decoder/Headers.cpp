@@ -534,7 +534,7 @@ int ParseVideoPacketHeader(DecoderInstance* d)
         if (BitstreamBitsLeft(r) < 1)
             return -1;
         const uint8_t* at = r->ptr - r->bitsValid / 8;
-        if (BitstreamShowBits(r, 24) == 0x000001 && (r->end - at < 4 || EndsPicture(at[3]))) {
+        if (BitstreamShowBits(r, 24) == 0x000001 && EndsPicture(at + 3, r->end)) {
             ConcealLostMacroblocks(d, d->mbCount);
             return 1;
         }

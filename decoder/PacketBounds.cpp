@@ -49,7 +49,7 @@ const uint8_t* FindBoundary(const DecoderInstance* d, const uint8_t* from, const
         if (p[1] != 0)
             continue;
         if (p[2] == 1) {
-            if (end - p > 3 && !EndsPicture(p[3]))
+            if (!EndsPicture(p + 3, end))
                 continue;
             *nextMb = d->mbCount;
             return p;
@@ -64,7 +64,7 @@ const uint8_t* FindBoundary(const DecoderInstance* d, const uint8_t* from, const
             while (q < end && *q == 0)
                 ++q;
             *nextMb = -1;
-            if (end - q >= 2 && q[0] == 1 && EndsPicture(q[1]))
+            if (end - q >= 2 && q[0] == 1 && EndsPicture(q + 1, end))
                 *nextMb = d->mbCount;
             else if (lookPast)
                 FindBoundary(d, q, end, nextMb, floor, false);
@@ -100,9 +100,9 @@ bool AtStuffing(BitReader* r, long boundaryBit)
 
 }  // namespace
 
-bool EndsPicture(uint8_t code)
+bool EndsPicture(const uint8_t* code, const uint8_t* end)
 {
-    return code <= 0x2F || (code >= 0xB0 && code <= 0xB6 && code != 0xB4);
+    return code >= end || *code <= 0x2F || (*code >= 0xB0 && *code <= 0xB6 && *code != 0xB4);
 }
 
 bool HeaderMbDamaged(const DecoderInstance* d, const uint8_t* marker, int mb)
