@@ -54,6 +54,20 @@ double MeanPsnr(const std::vector<Picture>& got, const std::vector<Picture>& ref
   return got.empty() ? 0 : sum / double(got.size());
 }
 
+// What a player shows at each of `clean`'s pictures: the picture of `got`
+// decoded from the same chunk, or the one shown before when that chunk gave
+// none. Pairing by index would compare every picture after a dropped one
+// with the wrong picture.
+std::vector<Picture> Shown(const std::vector<Picture>& got, const std::vector<Picture>& clean) {
+  if (got.size() == clean.size() || got.empty()) return got;
+  std::vector<Picture> shown;
+  for (const Picture& c : clean) {
+    auto it = std::find_if(got.begin(), got.end(), [&](const Picture& g) { return g.pts == c.pts; });
+    shown.push_back(it != got.end() ? *it : shown.empty() ? got.front() : shown.back());
+  }
+  return shown;
+}
+
 char ErrorMark(const Picture& a, const Picture& b, int mbX, int mbY) {
   double e = 0;
   for (int y = 16 * mbY; y < 16 * mbY + 16 && y < a.height; ++y)
@@ -160,7 +174,8 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
         const std::string only = Env("SWEEP_DAMAGE", "");
         for (size_t c = 0; !only.empty() && c < bad.chunks.size(); ++c)
           if (IsBVop(clean.chunks[c]) != (only == "b")) bad.chunks[c] = clean.chunks[c];
-        const auto theirs = DecodeWithFfmpeg(bad, AV_CODEC_ID_MPEG4);
+        const auto theirOutput = DecodeWithFfmpeg(bad, AV_CODEC_ID_MPEG4);
+        const auto theirs = Shown(theirOutput, theirClean);
         const auto ours = OurDecoder(bad.config, 0).DecodeAll(bad.chunks);
         std::string text;
         char line[256];
@@ -183,10 +198,16 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
           }
         }
         Row r{text, MeanPsnr(ours, ourClean), MeanPsnr(theirs, theirClean)};
-        std::snprintf(line, sizeof line, "%-36s seed %u: ours %6.2f FFmpeg %6.2f  %+6.2f%s%s", st.name.c_str(), seed,
-                      r.ours, r.theirs, r.ours - r.theirs, r.ours < r.theirs ? "  behind" : "",
-                      ours.size() != ourClean.size() || theirs.size() != theirClean.size() ? "  COUNT" : "");
+        std::snprintf(line, sizeof line, "%-36s seed %u: ours %6.2f FFmpeg %6.2f  %+6.2f%s", st.name.c_str(), seed,
+                      r.ours, r.theirs, r.ours - r.theirs, r.ours < r.theirs ? "  behind" : "");
         r.text += line;
+        // Pictures are paired by index, so a picture dropped or added shifts
+        // every later comparison.
+        if (ours.size() != ourClean.size() || theirOutput.size() != theirClean.size()) {
+          std::snprintf(line, sizeof line, "  COUNT ours %zu/%zu FFmpeg %zu/%zu", ours.size(), ourClean.size(),
+                        theirOutput.size(), theirClean.size());
+          r.text += line;
+        }
         std::lock_guard<std::mutex> lock(mu);
         rows[st.name + "_" + std::to_string(seed)] = r;
       }

@@ -134,6 +134,7 @@ struct Picture {
   std::vector<uint8_t> y;         // width x height
   std::vector<uint8_t> u, v;      // (width + 1) / 2 x (height + 1) / 2
   std::vector<uint8_t> errorMap;  // per MB
+  int64_t pts = -1;               // FFmpeg's: index of the chunk the picture came in
 };
 
 // Our decoder on caller memory, one chunk per call, then a flush.
@@ -244,6 +245,7 @@ inline std::vector<Picture> DecodeWithFfmpeg(const Split& split, AVCodecID id) {
       Picture p;
       p.width = frame->width;
       p.height = frame->height;
+      p.pts = frame->pts;
       p.codingType = frame->pict_type == AV_PICTURE_TYPE_I   ? 0
                      : frame->pict_type == AV_PICTURE_TYPE_P ? 1
                      : frame->pict_type == AV_PICTURE_TYPE_B ? 2
@@ -261,6 +263,7 @@ inline std::vector<Picture> DecodeWithFfmpeg(const Split& split, AVCodecID id) {
     data.insert(data.end(), split.chunks[i].begin(), split.chunks[i].end());
     av_new_packet(pkt, static_cast<int>(data.size()));
     std::memcpy(pkt->data, data.data(), data.size());
+    pkt->pts = int64_t(i);
     avcodec_send_packet(ctx, pkt);
     av_packet_unref(pkt);
     drain();
