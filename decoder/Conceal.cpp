@@ -1,5 +1,6 @@
 // Concealment of macroblocks that could not be decoded, and their marks in
 // the error map.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -278,6 +279,63 @@ inline int16_t Scale(int num, int v, int den) {
   return den ? static_cast<int16_t>(int64_t(num) * v / den) : 0;
 }
 
+// Vectors this close (the sum of their absolute differences) move alike.
+constexpr int kNear = 2;
+
+// A past anchor's vector scaled to this picture's distance from its
+// reference. Spans far apart come from damaged time stamps, not from
+// B-VOPs: the vector stays as it was.
+DecMv ScaledPast(const DecoderInstance* d, DecMv v) {
+  const int a = d->curSpan, b = d->pastSpan;
+  if (a <= 0 || b <= 0 || a > 8 * b || b > 8 * a) return v;
+  return DecMv{Scale(a, v.x, b), Scale(a, v.y, b)};
+}
+
+// How the motion changed since the past anchor, from the inter MBs decoded
+// in this picture that moved then (a zero past vector: a still or flat
+// part, or an intra MB): the median change of their vectors. None unless
+// a fifth of them changed alike (a zoom's or garbage's changes scatter)
+// and the changed vectors predict their pictures better by a mean of
+// kGain a sample (in flat parts any vector does).
+DecMv MotionChange(DecoderInstance* d) {
+  std::vector<int> dx, dy, mbs;
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    const DecMv past = d->pastMvMap[4 * mb];
+    const int type = d->mbTypeMap[mb];
+    if (d->errorMap[mb] != 0 || type == MB_INTRA || type == MB_INTRA_Q || (past.x == 0 && past.y == 0)) continue;
+    const DecMv was = ScaledPast(d, past), now = d->blockMvMap[4 * mb];
+    dx.push_back(now.x - was.x);
+    dy.push_back(now.y - was.y);
+    mbs.push_back(mb);
+  }
+  const DecMv none{0, 0};
+  if (mbs.empty()) return none;
+  auto median = [](std::vector<int> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return static_cast<int16_t>(v[v.size() / 2]);
+  };
+  const DecMv change{median(dx), median(dy)};
+  size_t alike = 0;
+  for (size_t i = 0; i < mbs.size(); ++i) alike += std::abs(dx[i] - change.x) + std::abs(dy[i] - change.y) <= kNear;
+  if ((change.x == 0 && change.y == 0) || 5 * alike < mbs.size()) return none;
+  long gain = 0;
+  uint8_t kept[384];
+  for (const int mb : mbs) {
+    SeekMacroblock(d, mb);
+    KeepMb(d, kept, false);
+    const DecMv was = ScaledPast(d, d->pastMvMap[4 * mb]);
+    for (int k = 0; k < 2; ++k) {
+      const DecMv v{int16_t(was.x + k * change.x), int16_t(was.y + k * change.y)};
+      PredictFrameMb(d, d->fwdRef, &v, 1, false);
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) gain += (k ? -1 : 1) * std::abs(int(d->curY[y * d->stride + x]) - int(kept[16 * y + x]));
+    }
+    KeepMb(d, kept, true);
+  }
+  constexpr long kGain = 1;
+  return gain > kGain * 256 * long(mbs.size()) ? change : none;
+}
+
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
 // none), the one whose prediction joins its neighbours best; returns that
 // mismatch. lost: the MB holds nothing of its own; the edges to MBs decoded
@@ -311,7 +369,6 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false) {
   // motion there in the picture before. So it does when every side
   // neighbour decoded in this picture moves about as it did (the motion
   // held); otherwise the motion changed there and the edges choose.
-  constexpr int kNear = 2;  // sum of the vectors' absolute differences
   bool agrees = true;
   for (int k = 4; k < 8; ++k) {
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
@@ -473,11 +530,7 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
       // scaled to this picture's distance from its reference.
       DecMv* mv = d->blockMvCursor;
       if (mark != kGuess) std::memset(mv, 0, 4 * sizeof(DecMv));
-      // Spans far apart come from damaged time stamps, not from B-VOPs.
-      const int a = d->curSpan, b = d->pastSpan;
-      const bool scale = mark == kGuess && d->vol->vop_coding_type != VOP_I && a > 0 && b > 0 && a <= 8 * b && b <= 8 * a;
-      for (int k = 0; scale && k < 4; ++k)
-        mv[k] = DecMv{Scale(a, mv[k].x, b), Scale(a, mv[k].y, b)};
+      for (int k = 0; mark == kGuess && d->vol->vop_coding_type != VOP_I && k < 4; ++k) mv[k] = ScaledPast(d, mv[k]);
       *d->fieldSelectCursor = -1;
     }
     NextMacroblock(d);
@@ -523,6 +576,16 @@ void RefineConcealment(DecoderInstance* d) {
   // Lost MBs to be guessed as those of a predicted picture: from the MBs
   // that hold a picture outward, after the other fills.
   const bool outward = inter && !bVop && std::memchr(d->errorMap, kGuess, size_t(d->mbCount)) && !spatial();
+  // A lost MB that moved in the past anchor moves on as the decoded MBs
+  // around did: its past vector plus the motion's change.
+  if (inter && !bVop && std::memchr(d->errorMap, kGuess, size_t(d->mbCount))) {
+    const DecMv change = MotionChange(d);
+    for (int mb = 0; mb < d->mbCount; ++mb) {
+      DecMv* mv = d->blockMvMap + 4 * mb;
+      if (d->errorMap[mb] != kGuess || (mv->x == 0 && mv->y == 0)) continue;
+      for (int k = 0; k < 4; ++k) mv[k] = DecMv{int16_t(mv[k].x + change.x), int16_t(mv[k].y + change.y)};
+    }
+  }
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs

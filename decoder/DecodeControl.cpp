@@ -131,6 +131,8 @@ int SetupVolBuffers(DecoderInstance* d)
     q = AlignUp(q + mbCount, 4);
     DecMv* blockMv = reinterpret_cast<DecMv*>(q);
     q = AlignUp(q + 16 * mbCount, 4);
+    DecMv* pastMv = reinterpret_cast<DecMv*>(q);
+    q = AlignUp(q + 16 * mbCount, 4);
     FieldWord* fieldMv = reinterpret_cast<FieldWord*>(q);
     q = AlignUp(q + 4 * mbCount, 4);
     int8_t* fieldSelect = reinterpret_cast<int8_t*>(q);
@@ -166,6 +168,7 @@ int SetupVolBuffers(DecoderInstance* d)
     d->prevQpMap = qpA;
     d->curQpMap = qpB;
     d->blockMvMap = blockMv;
+    d->pastMvMap = pastMv;
     d->fieldMvMap = fieldMv;
     d->fieldSelectMap = fieldSelect;
 
@@ -175,6 +178,7 @@ int SetupVolBuffers(DecoderInstance* d)
     std::memset(qpA, vol->vop_quant > 0 ? vol->vop_quant : 1, size_t(mbCount));
     std::memset(qpB, vol->vop_quant > 0 ? vol->vop_quant : 1, size_t(mbCount));
     std::memset(blockMv, 0, size_t(mbCount) * 4 * sizeof(DecMv));
+    std::memset(pastMv, 0, size_t(mbCount) * 4 * sizeof(DecMv));
     std::memset(fieldMv, 0, size_t(mbCount) * sizeof(FieldWord));
     std::memset(fieldSelect, -1, size_t(mbCount));
 
@@ -250,6 +254,10 @@ void SetupVop(DecoderInstance* d)
         d->prevQpMap = d->curQpMap;
         d->curQpMap = t;
     }
+    // An anchor's vectors overwrite the past anchor's, which concealment
+    // compares them with to tell whether the motion held.
+    if (vol->vop_coding_type != VOP_B)
+        std::memcpy(d->pastMvMap, d->blockMvMap, size_t(d->mbCount) * 4 * sizeof(DecMv));
     d->prevCodingType = vol->vop_coding_type;
     // The picture's map starts as the one its prediction descends from: the
     // past anchor's for an anchor, the future anchor's for a B-VOP.

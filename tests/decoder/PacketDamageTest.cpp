@@ -717,6 +717,30 @@ TEST(PacketDamageTest, LostRowsAreGuessedOutwardFromTheDecodedOnes) {
   EXPECT_GT(LumaPsnr(p, v.Clean()), 45);  // in raster order: 36.3 dB
 }
 
+// P-VOPs of the 176x144 pan cut short at the first packet from MB row 4 on.
+// The pan steps 2 and 4 pixels in turn, so every lost MB's past vector is
+// stale: kept, it brought whole textured MBs from the wrong place (MSE up to
+// 3570, 24.6-25.0 dB). The MBs decoded above the cut show how the motion
+// changed, and the lost ones take that change.
+TEST(PacketDamageTest, LostMbsOfAPictureCutShortTakeTheMotionsChange) {
+  for (const int victim : {4, 6}) {
+    PanVictim v;
+    ASSERT_NO_FATAL_FAILURE(LoadPan("dmg_cut_p", 176, 144, "-c:v mpeg4 -q:v 3 -g 25 -ps 600", victim, 1, &v));
+    size_t cut = 0;
+    while (cut + 1 < v.packets.size() && v.packets[cut].firstMb < 44) ++cut;
+    ASSERT_GE(v.packets[cut].firstMb, 44);
+    ASSERT_LT(v.packets[cut].firstMb, 66);
+    const size_t at = v.packets[cut].offset;
+    Picture p;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { c.resize(at); }, &p));
+    const std::string what = "picture " + std::to_string(victim);
+    for (int mb = v.packets[cut].firstMb; mb < 99; ++mb) {
+      EXPECT_LT(MbSse(p, v.Clean(), mb) / 256, 1000) << what << " MB " << mb;
+    }
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 30) << what;
+  }
+}
+
 // A P-VOP cut short right after another: below the first cut its inter MBs
 // are decoded from a concealed reference, and its intra MBs alone
 // outvoted the inter ones above the cut, so its lost rows were filled from
