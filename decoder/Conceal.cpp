@@ -171,14 +171,15 @@ int Gap(const DecoderInstance* d, int dx, int dy, bool unsureHolds) {
   return -1;
 }
 
-// Returns false when no MB in the four directions holds a picture or is yet
-// to be weighed: the MB keeps what it had. fill: a lost MB with no picture
-// before it; in a picture of one packet (a libxvid one, no resync markers)
-// its decoded MBs, all unsure and weighed only after the fills, are the
-// only edges there are, and the lost stretch after the failure runs for
-// rows, so it is interpolated far (see InterpolateBlock). Elsewhere the
-// lines repeated are right more often (a pan's vertical edges).
-bool InterpolateMb(DecoderInstance* d, bool fill = false) {
+// How many edges the MB was filled from. With none it keeps what it had: 0
+// when decoded MBs yet to be weighed stand in the way, -1 when no MB in the
+// four directions holds a picture or is yet to be weighed. fill: a lost MB
+// with no picture before it; in a picture of one packet (a libxvid one, no
+// resync markers) its decoded MBs, all unsure and weighed only after the
+// fills, are the only edges there are, and the lost stretch after the
+// failure runs for rows, so it is interpolated far (see InterpolateBlock).
+// Elsewhere the lines repeated are right more often (a pan's vertical edges).
+int InterpolateMb(DecoderInstance* d, bool fill = false) {
   const bool onePacket = fill && d->packetFirstMb == 0;
   int gap[4] = {Gap(d, -1, 0, onePacket), Gap(d, 0, -1, onePacket), Gap(d, 1, 0, onePacket), Gap(d, 0, 1, onePacket)};
   // Edges that agree across the MB (the line above with the one below, or
@@ -194,11 +195,12 @@ bool InterpolateMb(DecoderInstance* d, bool fill = false) {
     gap[0] = gap[2] = -1;
   else if (h >= 0 && h < kAgree && (v < 0 || 2 * h < v))
     gap[1] = gap[3] = -1;
-  const bool none = gap[0] == -1 && gap[1] == -1 && gap[2] == -1 && gap[3] == -1;
+  int edges = 0, waiting = 0;
+  for (const int g : gap) edges += g >= 0, waiting += g == -2;
   InterpolateBlock(d->curY, d->stride, 16, gap, onePacket);
   InterpolateBlock(d->curU, d->stride / 2, 8, gap, onePacket);
   InterpolateBlock(d->curV, d->stride / 2, 8, gap, onePacket);
-  return !none;
+  return edges || waiting ? edges : -1;
 }
 
 inline int Sad16x16(const uint8_t* a, const uint8_t* b, int stride) {
@@ -210,12 +212,14 @@ inline int Sad16x16(const uint8_t* a, const uint8_t* b, int stride) {
 
 // An intra picture's losses are filled from within the picture when its
 // decoded MBs differ more from the past picture than that picture differs
-// from itself one MB row lower (a cut, or fast motion).
+// from itself one MB row lower (a cut, or fast motion). The MBs of a packet
+// that ended short count as decoded: a picture cut off in its first packet
+// has no others.
 bool SpatialFillLikely(const DecoderInstance* d) {
   const int stride = d->stride;
   long score = 0;
   for (int mb = 0; mb + d->mbWidth < d->mbCount; ++mb) {
-    if (d->errorMap[mb] != 0) continue;
+    if (d->errorMap[mb] != 0 && d->errorMap[mb] != kShort) continue;
     if (d->fwdRef->errorMap[mb] == 255) return true;
     const long off = long(mb / d->mbWidth) * 16 * stride + (mb % d->mbWidth) * 16;
     const uint8_t* past = d->fwdRef->pY + off;
@@ -551,18 +555,21 @@ void RefineConcealment(DecoderInstance* d) {
       // With no picture before and nothing decoded in its row or column (a
       // first picture cut short), the MB is mid-grey: the edge it was
       // repeated from lies far off and strays from the picture's mean.
-      if (!InterpolateMb(d, true)) FillGrey(d);
+      if (InterpolateMb(d, true) < 0) FillGrey(d);
       d->errorMap[mb] = kFilled;
     }
     if (d->errorMap[mb] != kGuess || outward) continue;
     SeekMacroblock(d, mb);
     const bool fill = !bVop && spatial();
-    if (bVop)
+    if (bVop) {
       GuessBMb(d, mb);
-    else if (fill)
-      InterpolateMb(d);
-    else if (inter)
+    } else if (fill) {
+      // Below a cut an intra picture's lost rows may see only decoded MBs
+      // yet to be weighed: they are filled once those are.
+      if (InterpolateMb(d) == 0 && !inter) continue;
+    } else if (inter) {
       GuessInterMb(d, mb, true);
+    }
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
   if (outward) GuessOutward(d);
@@ -708,15 +715,23 @@ void RefineConcealment(DecoderInstance* d) {
       d->errorMap[mb] = 1;
     else if (d->errorMap[mb] == kKeptUnsure)
       d->errorMap[mb] = kKept;
-  // Once more, now that every neighbour holds a picture.
-  for (int mb = 0; inter && mb < d->mbCount; ++mb) {
-    if (d->errorMap[mb] != kGuessed) continue;
+  // Once more, now that every neighbour holds a picture; and the intra
+  // picture's lost MBs that waited for the weighing are filled. (A predicted
+  // picture's keep their copy of the reference: filled this late, across
+  // the weighed rows, they came out worse.)
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    if (d->errorMap[mb] != kGuessed && d->errorMap[mb] != kGuess) continue;
     SeekMacroblock(d, mb);
+    if (d->errorMap[mb] == kGuess) {
+      InterpolateMb(d);
+      d->errorMap[mb] = kFilled;
+      continue;
+    }
     GuessInterMb(d, mb, true);
     d->errorMap[mb] = 1;
   }
   for (int mb = 0; mb < d->mbCount; ++mb)
-    if (d->errorMap[mb] == kKept) d->errorMap[mb] = 1;
+    if (d->errorMap[mb] == kKept || d->errorMap[mb] == kFilled) d->errorMap[mb] = 1;
 }
 
 void ConcealFromPartitions(DecoderInstance* d, int targetMb) {

@@ -900,3 +900,27 @@ TEST(PacketDamageTest, FirstPictureCutShortIsGreyFarFromItsDecodedMbs) {
     EXPECT_GT(LumaPsnr(got[0], ourClean[0]), c.minPsnr) << c.keep << " bytes left";
   }
 }
+
+// An intra picture cut short after a run of predicted pictures cut short,
+// whose lower rows are guesses from guesses: its lost rows are filled from
+// within the picture, as the past picture holds nothing that fits there.
+// With 617 bytes left only the first packet's first MBs decoded, in a
+// packet that ended short, and they alone weigh the past picture; with
+// 15000 the rows below the cut lay past decoded MBs yet to be weighed, and
+// stayed copies of the past picture (17.4 and 21.5 dB; FFmpeg 24.7, 27.0).
+TEST(PacketDamageTest, IntraPictureCutShortAfterCutsFillsItsLostRowsFromWithin) {
+  PanVictim v;  // the intra picture shown 26th
+  ASSERT_NO_FATAL_FAILURE(
+      LoadPan("dmg_cut_i", 640, 480, "-c:v mpeg4 -q:v 3 -g 25 -ps 600 -data_partitioning 1", 25, 0, &v));
+  const struct {
+    size_t keep;
+    double minPsnr;
+  } cases[] = {{617, 23.5}, {15000, 26.2}};
+  for (const auto& c : cases) {
+    auto chunks = v.clean.chunks;
+    for (size_t i = 16; i < 25; ++i) chunks[i].resize(chunks[i].size() / 50);
+    chunks[25].resize(c.keep);
+    const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 25, v.w, v.h);
+    EXPECT_GT(LumaPsnr(got[25], v.Clean()), c.minPsnr) << c.keep << " bytes left";
+  }
+}
