@@ -171,15 +171,27 @@ int Gap(const DecoderInstance* d, int dx, int dy, bool unsureHolds) {
   return -1;
 }
 
-// How many edges the MB was filled from. With none it keeps what it had: 0
-// when decoded MBs yet to be weighed stand in the way, -1 when no MB in the
-// four directions holds a picture or is yet to be weighed. fill: a lost MB
-// with no picture before it; in a picture of one packet (a libxvid one, no
-// resync markers) its decoded MBs, all unsure and weighed only after the
-// fills, are the only edges there are, and the lost stretch after the
-// failure runs for rows, so it is interpolated far (see InterpolateBlock).
-// Elsewhere the lines repeated are right more often (a pan's vertical edges).
-int InterpolateMb(DecoderInstance* d, bool fill = false) {
+// Whether the current MB sees no MB that holds a picture in the four
+// directions, and some decoded MB yet to be weighed.
+bool SeesOnlyUnweighed(const DecoderInstance* d) {
+  constexpr int kSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+  bool unweighed = false;
+  for (const auto& step : kSteps) {
+    const int gap = Gap(d, step[0], step[1], false);
+    if (gap >= 0) return false;
+    unweighed |= gap == -2;
+  }
+  return unweighed;
+}
+
+// Returns false when no MB in the four directions holds a picture or is yet
+// to be weighed: the MB keeps what it had. fill: a lost MB with no picture
+// before it; in a picture of one packet (a libxvid one, no resync markers)
+// its decoded MBs, all unsure and weighed only after the fills, are the
+// only edges there are, and the lost stretch after the failure runs for
+// rows, so it is interpolated far (see InterpolateBlock). Elsewhere the
+// lines repeated are right more often (a pan's vertical edges).
+bool InterpolateMb(DecoderInstance* d, bool fill = false) {
   const bool onePacket = fill && d->packetFirstMb == 0;
   int gap[4] = {Gap(d, -1, 0, onePacket), Gap(d, 0, -1, onePacket), Gap(d, 1, 0, onePacket), Gap(d, 0, 1, onePacket)};
   // Edges that agree across the MB (the line above with the one below, or
@@ -195,12 +207,11 @@ int InterpolateMb(DecoderInstance* d, bool fill = false) {
     gap[0] = gap[2] = -1;
   else if (h >= 0 && h < kAgree && (v < 0 || 2 * h < v))
     gap[1] = gap[3] = -1;
-  int edges = 0, waiting = 0;
-  for (const int g : gap) edges += g >= 0, waiting += g == -2;
+  const bool none = gap[0] == -1 && gap[1] == -1 && gap[2] == -1 && gap[3] == -1;
   InterpolateBlock(d->curY, d->stride, 16, gap, onePacket);
   InterpolateBlock(d->curU, d->stride / 2, 8, gap, onePacket);
   InterpolateBlock(d->curV, d->stride / 2, 8, gap, onePacket);
-  return edges || waiting ? edges : -1;
+  return !none;
 }
 
 inline int Sad16x16(const uint8_t* a, const uint8_t* b, int stride) {
@@ -527,6 +538,21 @@ void RefineConcealment(DecoderInstance* d) {
   // Lost MBs to be guessed as those of a predicted picture: from the MBs
   // that hold a picture outward, after the other fills.
   const bool outward = inter && !bVop && std::memchr(d->errorMap, kGuess, size_t(d->mbCount)) && !spatial();
+  // An intra picture's fills wait for its decoded MBs to be weighed when
+  // some lost MB sees none but those (the rows below a cut, under the
+  // unsure MBs of the packet cut): filled before, such an MB stayed a copy
+  // of the past picture; filled after the others, it reached past the
+  // weighed MBs above it to their fills beside.
+  int late = -1;
+  auto fillLate = [&] {
+    for (int mb = 0; late < 0 && mb < d->mbCount; ++mb)
+      if (d->errorMap[mb] == kGuess) {
+        SeekMacroblock(d, mb);
+        if (SeesOnlyUnweighed(d)) late = 1;
+      }
+    if (late < 0) late = 0;
+    return late == 1;
+  };
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -555,21 +581,19 @@ void RefineConcealment(DecoderInstance* d) {
       // With no picture before and nothing decoded in its row or column (a
       // first picture cut short), the MB is mid-grey: the edge it was
       // repeated from lies far off and strays from the picture's mean.
-      if (InterpolateMb(d, true) < 0) FillGrey(d);
+      if (!InterpolateMb(d, true)) FillGrey(d);
       d->errorMap[mb] = kFilled;
     }
     if (d->errorMap[mb] != kGuess || outward) continue;
-    SeekMacroblock(d, mb);
     const bool fill = !bVop && spatial();
-    if (bVop) {
+    if (fill && !inter && fillLate()) continue;
+    SeekMacroblock(d, mb);
+    if (bVop)
       GuessBMb(d, mb);
-    } else if (fill) {
-      // Below a cut an intra picture's lost rows may see only decoded MBs
-      // yet to be weighed: they are filled once those are.
-      if (InterpolateMb(d) == 0 && !inter) continue;
-    } else if (inter) {
+    else if (fill)
+      InterpolateMb(d);
+    else if (inter)
       GuessInterMb(d, mb, true);
-    }
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
   if (outward) GuessOutward(d);
@@ -716,9 +740,9 @@ void RefineConcealment(DecoderInstance* d) {
     else if (d->errorMap[mb] == kKeptUnsure)
       d->errorMap[mb] = kKept;
   // Once more, now that every neighbour holds a picture; and the intra
-  // picture's lost MBs that waited for the weighing are filled. (A predicted
-  // picture's keep their copy of the reference: filled this late, across
-  // the weighed rows, they came out worse.)
+  // picture's fills that waited for the weighing. (A predicted picture's
+  // lost MBs under unsure ones keep their copy: filled this late they came
+  // out worse.)
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (d->errorMap[mb] != kGuessed && d->errorMap[mb] != kGuess) continue;
     SeekMacroblock(d, mb);

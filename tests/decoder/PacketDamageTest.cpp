@@ -905,9 +905,12 @@ TEST(PacketDamageTest, FirstPictureCutShortIsGreyFarFromItsDecodedMbs) {
 // whose lower rows are guesses from guesses: its lost rows are filled from
 // within the picture, as the past picture holds nothing that fits there.
 // With 617 bytes left only the first packet's first MBs decoded, in a
-// packet that ended short, and they alone weigh the past picture; with
-// 15000 the rows below the cut lay past decoded MBs yet to be weighed, and
-// stayed copies of the past picture (17.4 and 21.5 dB; FFmpeg 24.7, 27.0).
+// packet that ended short, and they alone weigh the past picture (17.4 dB
+// when they did not count; FFmpeg 24.7). With more left, the rows below the
+// cut lie past the unsure MBs of the packet cut: filled before those were
+// weighed, they stayed copies of the past picture where nothing else was
+// near (15000 bytes: 21.5 dB; FFmpeg 27.0) or reached past them to the
+// fills beside (12000 bytes: 24.7 dB).
 TEST(PacketDamageTest, IntraPictureCutShortAfterCutsFillsItsLostRowsFromWithin) {
   PanVictim v;  // the intra picture shown 26th
   ASSERT_NO_FATAL_FAILURE(
@@ -915,7 +918,7 @@ TEST(PacketDamageTest, IntraPictureCutShortAfterCutsFillsItsLostRowsFromWithin) 
   const struct {
     size_t keep;
     double minPsnr;
-  } cases[] = {{617, 23.5}, {15000, 26.2}};
+  } cases[] = {{617, 23.5}, {12000, 27.0}, {15000, 26.2}};
   for (const auto& c : cases) {
     auto chunks = v.clean.chunks;
     for (size_t i = 16; i < 25; ++i) chunks[i].resize(chunks[i].size() / 50);
