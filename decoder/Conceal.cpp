@@ -172,6 +172,19 @@ int Gap(const DecoderInstance* d, int dx, int dy, bool unsureHolds) {
   return -1;
 }
 
+// Whether the current MB sees no MB that holds a picture in the four
+// directions, and some decoded MB yet to be weighed.
+bool SeesOnlyUnweighed(const DecoderInstance* d) {
+  constexpr int kSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+  bool unweighed = false;
+  for (const auto& step : kSteps) {
+    const int gap = Gap(d, step[0], step[1], false);
+    if (gap >= 0) return false;
+    unweighed |= gap == -2;
+  }
+  return unweighed;
+}
+
 // Returns false when no MB in the four directions holds a picture or is yet
 // to be weighed: the MB keeps what it had. fill: a lost MB with no picture
 // before it; in a picture of one packet (a libxvid one, no resync markers)
@@ -211,12 +224,14 @@ inline int Sad16x16(const uint8_t* a, const uint8_t* b, int stride) {
 
 // An intra picture's losses are filled from within the picture when its
 // decoded MBs differ more from the past picture than that picture differs
-// from itself one MB row lower (a cut, or fast motion).
+// from itself one MB row lower (a cut, or fast motion). The MBs of a packet
+// that ended short count as decoded: a picture cut off in its first packet
+// has no others.
 bool SpatialFillLikely(const DecoderInstance* d) {
   const int stride = d->stride;
   long score = 0;
   for (int mb = 0; mb + d->mbWidth < d->mbCount; ++mb) {
-    if (d->errorMap[mb] != 0) continue;
+    if (d->errorMap[mb] != 0 && d->errorMap[mb] != kShort) continue;
     if (d->fwdRef->errorMap[mb] == 255) return true;
     const long off = long(mb / d->mbWidth) * 16 * stride + (mb % d->mbWidth) * 16;
     const uint8_t* past = d->fwdRef->pY + off;
@@ -586,6 +601,21 @@ void RefineConcealment(DecoderInstance* d) {
       for (int k = 0; k < 4; ++k) mv[k] = DecMv{int16_t(mv[k].x + change.x), int16_t(mv[k].y + change.y)};
     }
   }
+  // An intra picture's fills wait for its decoded MBs to be weighed when
+  // some lost MB sees none but those (the rows below a cut, under the
+  // unsure MBs of the packet cut): filled before, such an MB stayed a copy
+  // of the past picture; filled after the others, it reached past the
+  // weighed MBs above it to their fills beside.
+  int late = -1;
+  auto fillLate = [&] {
+    for (int mb = 0; late < 0 && mb < d->mbCount; ++mb)
+      if (d->errorMap[mb] == kGuess) {
+        SeekMacroblock(d, mb);
+        if (SeesOnlyUnweighed(d)) late = 1;
+      }
+    if (late < 0) late = 0;
+    return late == 1;
+  };
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -618,8 +648,9 @@ void RefineConcealment(DecoderInstance* d) {
       d->errorMap[mb] = kFilled;
     }
     if (d->errorMap[mb] != kGuess || outward) continue;
-    SeekMacroblock(d, mb);
     const bool fill = !bVop && spatial();
+    if (fill && !inter && fillLate()) continue;
+    SeekMacroblock(d, mb);
     if (bVop)
       GuessBMb(d, mb);
     else if (fill)
@@ -771,15 +802,23 @@ void RefineConcealment(DecoderInstance* d) {
       d->errorMap[mb] = 1;
     else if (d->errorMap[mb] == kKeptUnsure)
       d->errorMap[mb] = kKept;
-  // Once more, now that every neighbour holds a picture.
-  for (int mb = 0; inter && mb < d->mbCount; ++mb) {
-    if (d->errorMap[mb] != kGuessed) continue;
+  // Once more, now that every neighbour holds a picture; and the intra
+  // picture's fills that waited for the weighing. (A predicted picture's
+  // lost MBs under unsure ones keep their copy: filled this late they came
+  // out worse.)
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    if (d->errorMap[mb] != kGuessed && d->errorMap[mb] != kGuess) continue;
     SeekMacroblock(d, mb);
+    if (d->errorMap[mb] == kGuess) {
+      InterpolateMb(d);
+      d->errorMap[mb] = kFilled;
+      continue;
+    }
     GuessInterMb(d, mb, true);
     d->errorMap[mb] = 1;
   }
   for (int mb = 0; mb < d->mbCount; ++mb)
-    if (d->errorMap[mb] == kKept) d->errorMap[mb] = 1;
+    if (d->errorMap[mb] == kKept || d->errorMap[mb] == kFilled) d->errorMap[mb] = 1;
 }
 
 void ConcealFromPartitions(DecoderInstance* d, int targetMb) {

@@ -924,3 +924,30 @@ TEST(PacketDamageTest, FirstPictureCutShortIsGreyFarFromItsDecodedMbs) {
     EXPECT_GT(LumaPsnr(got[0], ourClean[0]), c.minPsnr) << c.keep << " bytes left";
   }
 }
+
+// An intra picture cut short after a run of predicted pictures cut short,
+// whose lower rows are guesses from guesses: its lost rows are filled from
+// within the picture, as the past picture holds nothing that fits there.
+// With 617 bytes left only the first packet's first MBs decoded, in a
+// packet that ended short, and they alone weigh the past picture (17.4 dB
+// when they did not count; FFmpeg 24.7). With more left, the rows below the
+// cut lie past the unsure MBs of the packet cut: filled before those were
+// weighed, they stayed copies of the past picture where nothing else was
+// near (15000 bytes: 21.5 dB; FFmpeg 27.0) or reached past them to the
+// fills beside (12000 bytes: 24.7 dB).
+TEST(PacketDamageTest, IntraPictureCutShortAfterCutsFillsItsLostRowsFromWithin) {
+  PanVictim v;  // the intra picture shown 26th
+  ASSERT_NO_FATAL_FAILURE(
+      LoadPan("dmg_cut_i", 640, 480, "-c:v mpeg4 -q:v 3 -g 25 -ps 600 -data_partitioning 1", 25, 0, &v));
+  const struct {
+    size_t keep;
+    double minPsnr;
+  } cases[] = {{617, 23.5}, {12000, 27.0}, {15000, 26.2}};
+  for (const auto& c : cases) {
+    auto chunks = v.clean.chunks;
+    for (size_t i = 16; i < 25; ++i) chunks[i].resize(chunks[i].size() / 50);
+    chunks[25].resize(c.keep);
+    const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 25, v.w, v.h);
+    EXPECT_GT(LumaPsnr(got[25], v.Clean()), c.minPsnr) << c.keep << " bytes left";
+  }
+}
