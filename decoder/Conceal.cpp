@@ -357,10 +357,17 @@ DecMv MotionChange(DecoderInstance* d) {
 // in this picture weigh six times those to concealed ones, whose guesses may
 // have brought in a wrong picture that the wrong vector continues, and a
 // concealed corner's vector, a guess that no edge of the MB joins, is left out.
-int GuessInterMb(DecoderInstance* d, int mb, bool lost = false) {
+// mostLost: most of the picture is lost, and its few decoded MBs tell little
+// of the motion elsewhere; a half-pel vector that only guessed neighbours
+// carry must then join the edges half again as well as the others. Its
+// prediction is smoothed, and smoothed guesses join one another better than
+// sharp ones: a few MBs' vector had spread so over a whole picture that
+// barely moved.
+int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
   DecMv cand[10];
+  bool guessOnly[10] = {};
   int n = 0;
   cand[n++] = DecMv{0, 0};
   cand[n++] = d->blockMvMap[4 * mb];  // as last decoded here, in this picture or before
@@ -374,9 +381,13 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false) {
   for (int k = 0; k < 8; ++k) {
     if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255 || (lost && k < 4 && map[nb[k]] != 0)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
-    bool seen = false;
-    for (int i = 0; i < n; ++i) seen |= cand[i].x == v.x && cand[i].y == v.y;
-    if (!seen) cand[n++] = v;
+    const bool guess = map[nb[k]] != 0 && map[nb[k]] != kKept;
+    int i = 0;
+    while (i < n && (cand[i].x != v.x || cand[i].y != v.y)) ++i;
+    if (i == n)
+      cand[n++] = v, guessOnly[i] = guess;
+    else
+      guessOnly[i] &= guess;
   }
   // With no side neighbour decoded in this picture the edges hold only
   // other guesses, and a real edge of the picture along the MB's border
@@ -396,17 +407,19 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false) {
   int bestMismatch = 0;
   // On a tie the later candidate wins: the edges cannot tell them apart,
   // and a neighbour's vector is likelier than none or the MB's stale one.
-  auto tryMv = [&](DecMv v) {
+  auto tryMv = [&](int i) {
+    DecMv v = cand[i];
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
     constexpr long kDecodedWeight = 6;
     const int mismatch = EdgeMismatch(d, mb);
-    const long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
+    long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
+    if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
     if (bestScore < 0 || score <= bestScore) best = v, bestScore = score, bestMismatch = mismatch;
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
   for (int i = 0; i < n; ++i)
-    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(cand[i]);
+    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;
@@ -485,7 +498,7 @@ int GarbageStart(DecoderInstance* d, int from, int to) {
 // yet fell back on none or its stale vector. Two rings out, the rest in
 // raster order: guesses carried further fit worse than those that the
 // second pass corrects from the unsure MBs, weighed by then.
-void GuessOutward(DecoderInstance* d) {
+void GuessOutward(DecoderInstance* d, bool mostLost) {
   const int w = d->mbWidth;
   uint8_t* map = d->errorMap;
   auto held = [&](int n) { return !Pending(map[n]); };
@@ -499,7 +512,7 @@ void GuessOutward(DecoderInstance* d) {
     for (int mb = 0; mb < d->mbCount; ++mb) {
       if (map[mb] != kRing) continue;
       SeekMacroblock(d, mb);
-      GuessInterMb(d, mb, true);
+      GuessInterMb(d, mb, true, mostLost);
       map[mb] = kGuessed;
     }
   }
@@ -616,6 +629,9 @@ void RefineConcealment(DecoderInstance* d) {
     if (late < 0) late = 0;
     return late == 1;
   };
+  // Four fifths or more of a predicted picture lost (see GuessInterMb).
+  const bool mostLost =
+      inter && !bVop && 5 * std::count(d->errorMap, d->errorMap + d->mbCount, kGuess) >= 4 * long(d->mbCount);
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -656,10 +672,10 @@ void RefineConcealment(DecoderInstance* d) {
     else if (fill)
       InterpolateMb(d);
     else if (inter)
-      GuessInterMb(d, mb, true);
+      GuessInterMb(d, mb, true, mostLost);
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
-  if (outward) GuessOutward(d);
+  if (outward) GuessOutward(d, mostLost);
   for (int mb = 0; mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kFilled) d->errorMap[mb] = 1;
   // MBs decoded before the damage showed keep their pictures unless a guess
@@ -814,7 +830,7 @@ void RefineConcealment(DecoderInstance* d) {
       d->errorMap[mb] = kFilled;
       continue;
     }
-    GuessInterMb(d, mb, true);
+    GuessInterMb(d, mb, true, mostLost);
     d->errorMap[mb] = 1;
   }
   for (int mb = 0; mb < d->mbCount; ++mb)

@@ -951,3 +951,27 @@ TEST(PacketDamageTest, IntraPictureCutShortAfterCutsFillsItsLostRowsFromWithin) 
     EXPECT_GT(LumaPsnr(got[25], v.Clean()), c.minPsnr) << c.keep << " bytes left";
   }
 }
+
+// The first P picture of a libxvid stream of the Mandelbrot zoom (one
+// packet without resync markers) cut short, with no past motion known: the
+// few MBs decoded before the cut hold a half-pel vector, which the guesses
+// carried from one guessed neighbour to the next over the whole picture,
+// smoothing its detail (29.8-29.9 dB). The zoom barely moves, and the picture
+// before joins this one at 51.2 dB; the concealment comes as close.
+TEST(PacketDamageTest, FewDecodedMbsSpreadNoHalfPelGuessOverAPictureLostAlmostWhole) {
+  constexpr int w = 176, h = 144;
+  const Split clean = SplitMpeg4(Encode("dmg_xvid_mandel_p",
+                                        "-f lavfi -i mandelbrot=size=176x144:rate=25 -vf format=yuv420p -frames:v 2",
+                                        "-c:v libxvid -q:v 6 -g 25", "m4v"));
+  ASSERT_EQ(clean.chunks.size(), 2u);
+  const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean[1].codingType, 1);
+  const double before = LumaPsnr(ourClean[0], ourClean[1]);
+  for (const size_t keep : {8, 12, 16, 20}) {
+    auto chunks = clean.chunks;
+    chunks[1].resize(keep);
+    const std::vector<Picture> got = DecodeThrough(clean, chunks, 1, w, h);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_GT(LumaPsnr(got[1], ourClean[1]), before - 1) << keep << " bytes left";
+  }
+}
