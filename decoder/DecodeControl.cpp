@@ -256,7 +256,8 @@ void SetupVop(DecoderInstance* d)
     }
     // An anchor's vectors overwrite the past anchor's, which concealment
     // compares them with to tell whether the motion held.
-    if (vol->vop_coding_type != VOP_B)
+    // (No maps before a VOL has set them up.)
+    if (vol->vop_coding_type != VOP_B && d->pastMvMap)
         std::memcpy(d->pastMvMap, d->blockMvMap, size_t(d->mbCount) * 4 * sizeof(DecMv));
     d->prevCodingType = vol->vop_coding_type;
     // The picture's map starts as the one its prediction descends from: the
