@@ -51,6 +51,13 @@ constexpr uint8_t kSuspect = 5;
 // from the damage joins the garbage next to it.
 constexpr uint8_t kUnsure = 6;
 constexpr uint8_t kWeighed = 7;
+// An unsure intra MB of a predicted picture whose packet's codes reached the
+// next packet's first MB with more than half its bits unread: they went out
+// of step early, and garbage reads intra codes often. An intra MB decoded
+// whole joins its neighbours better than any prediction (else it would have
+// been coded inter), so it gives way to a guess that joins them better.
+// Otherwise as kUnsure.
+constexpr uint8_t kStray = 13;
 // A decoded MB kept (or given its own checked vectors) once weighed: as
 // one decoded whole, its vectors tell the motion in this picture around
 // the lost MBs; 1 when the picture is done.
@@ -72,9 +79,11 @@ constexpr uint8_t kWhole = 16;
 
 inline int WholeBlocks(uint8_t mark) { return mark > kWhole && mark < kWhole + 6 ? mark - kWhole : 0; }
 
+inline uint8_t AsUnsure(uint8_t mark) { return mark == kStray ? kUnsure : mark; }
+
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
-  return mark == kGuess || mark == kFill || mark == kUnsure || mark == kWeighed || mark == kKeptUnsure ||
+  return mark == kGuess || mark == kFill || AsUnsure(mark) == kUnsure || mark == kWeighed || mark == kKeptUnsure ||
          mark == kRing || mark == kShort || mark == kFilled || WholeBlocks(mark);
 }
 
@@ -166,7 +175,7 @@ int Gap(const DecoderInstance* d, int dx, int dy, bool unsureHolds) {
   int n = 0;
   for (int x = d->mbX + dx, y = d->mbY + dy; x >= 0 && y >= 0 && x < d->mbWidth && y < rows; x += dx, y += dy, ++n) {
     const uint8_t mark = d->errorMap[y * d->mbWidth + x];
-    if (!Pending(mark) || (unsureHolds && (mark == kUnsure || mark == kShort))) return n;
+    if (!Pending(mark) || (unsureHolds && (AsUnsure(mark) == kUnsure || mark == kShort))) return n;
     if (mark != kFill && mark != kFilled && mark != kGuess && !WholeBlocks(mark)) return -2;
   }
   return -1;
@@ -586,6 +595,10 @@ void MarkSuspect(DecoderInstance* d, int from, int to, bool whole) {
   checked = checked < from ? from : checked > to ? to : checked;
   std::memset(d->errorMap + from, kSuspect, size_t(checked - from));
   std::memset(d->errorMap + checked, kUnsure, size_t(to - checked));
+  const int type = d->vol->vop_coding_type;
+  if ((type == VOP_P || type == VOP_S) && d->packetSpareBits >= 0 && 2 * d->packetSpareBits > d->packetBits)
+    for (int mb = checked; mb < to; ++mb)
+      if (d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q) d->errorMap[mb] = kStray;
 }
 
 void RefineConcealment(DecoderInstance* d) {
@@ -726,6 +739,7 @@ void RefineConcealment(DecoderInstance* d) {
     constexpr int kBetterB = 2;
     constexpr int kFarStep = 4;  // mean absolute step across an edge
     *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
+    if (d->errorMap[mb] == kStray) *worse = 1;
   };
   // Damage shows after it happens, so in a run of unsure MBs (or of MBs of
   // a packet that ended short) the garbage is its tail: from the MB where
@@ -736,14 +750,14 @@ void RefineConcealment(DecoderInstance* d) {
   int tailFrom = 0, runEnd = 0, ownFrom = 0, ownEnd = 0;
   bool unsure = false;
   for (int mb = 0; mb < d->mbCount; ++mb) {
-    const uint8_t mark = d->errorMap[mb];
+    const uint8_t mark = AsUnsure(d->errorMap[mb]);
     if (mark != kSuspect && mark != kUnsure && mark != kShort) continue;
     unsure |= mark != kSuspect;
     const uint8_t weighed = mark != kSuspect ? kWeighed : kKept;
     if ((mark == kUnsure || mark == kShort) && mb >= runEnd) {
       long gain = 0, best = 0;
       tailFrom = mb;
-      for (runEnd = mb; runEnd < d->mbCount && d->errorMap[runEnd] == mark; ++runEnd) {
+      for (runEnd = mb; runEnd < d->mbCount && AsUnsure(d->errorMap[runEnd]) == mark; ++runEnd) {
         int decoded, guessed, edges, worse;
         setAside(runEnd);
         weigh(runEnd, mark, &decoded, &guessed, &edges, &worse);

@@ -258,6 +258,10 @@ struct DecoderInstance {
     int packetFailBlocks;
     // The first MB of the packet with an escape whose marker bit was 0, or -1.
     int packetMarkerMb;
+    // A plain packet's bits from its first MB, and those its codes left
+    // unread on reaching the next packet's first MB (-1 until they do).
+    long packetBits;
+    long packetSpareBits;
 };
 
 // Bytes of tab 1 used by the fixed work areas before the DC stores.

@@ -192,6 +192,7 @@ void DecodeIpsSlice(DecoderInstance* d) {
     // An MB that needed bits beyond the chunk is damaged.
     if (res == MB_FAILED || BitstreamBitsLeft(r) < 0) return;
     FinishMacroblock(d);
+    if (d->mbNum == d->packetEndMb) d->packetSpareBits = BitstreamBitsLeft(r);
   }
 }
 

@@ -137,6 +137,8 @@ void BeginPacket(DecoderInstance* d)
     // Bits past the boundary read as zero, as the marker's first 16 do.
     r->end = d->packetEnd;
     Seek(r, at);
+    d->packetBits = BitstreamBitsLeft(r);
+    d->packetSpareBits = -1;
 }
 
 int EndPacket(DecoderInstance* d)

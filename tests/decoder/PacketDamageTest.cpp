@@ -111,16 +111,23 @@ struct PanVictim {
   }
 };
 
-// Picture `victim` of the pan, which must be of coding type `type` (-1: any).
-void LoadPan(const char* name, int w, int h, const char* args, int victim, int type, PanVictim* v) {
+// Picture `victim` of `frames` pictures of `source`, which must be of coding
+// type `type` (-1: any).
+void LoadVictim(const char* name, const std::string& source, int frames, int w, int h, const char* args, int victim,
+                int type, PanVictim* v) {
   v->w = w, v->h = h, v->victim = victim;
-  v->clean = SplitMpeg4(Encode(name, PannedSource(w, h, 50), args, "m4v"));
-  ASSERT_EQ(v->clean.chunks.size(), 50u);
+  v->clean = SplitMpeg4(Encode(name, source, args, "m4v"));
+  ASSERT_EQ(v->clean.chunks.size(), size_t(frames));
   v->ourClean = OurDecoder(v->clean.config, 0, w, h, 0, 1).DecodeAll(v->clean.chunks);
   if (type >= 0) {
     ASSERT_EQ(v->Clean().codingType, type);
   }
   v->packets = FindPackets(v->clean.chunks[size_t(victim)], (w / 16) * (h / 16));
+}
+
+// Picture `victim` of the pan, which must be of coding type `type` (-1: any).
+void LoadPan(const char* name, int w, int h, const char* args, int victim, int type, PanVictim* v) {
+  LoadVictim(name, PannedSource(w, h, 50), 50, w, h, args, victim, type, v);
 }
 
 // A pan's packet with `n` bytes at `bytes` written `offset` bytes into it.
@@ -681,6 +688,27 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
     }
   }
   EXPECT_GT(LumaPsnr(p, clean), 43);  // kept: 37.6 dB
+}
+
+// Noise in a packet of a P-VOP of a detailed source (MBs 164-166): the codes
+// went on from it, read MBs cheaply and reached the next header's MB with
+// most of the packet's bits unread, so they went out of step early. MB 165
+// came out an intra MB that joins its neighbours about a third worse than a
+// guess does; kept, it was garbage (a mean square error of 2200).
+TEST(PacketDamageTest, IntraMbOfCodesOutOfStepGivesWayToABetterGuess) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_stray_intra",
+                                     "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 5", 5,
+                                     352, 288, "-c:v mpeg4 -q:v 3 -g 25 -ps 250", 4, 1, &v));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(164, 167, &k));
+  const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 19, noise, 3), &p));
+  for (int mb = 164; mb < 167; ++mb) EXPECT_EQ(p.errorMap[mb], 1) << "MB " << mb;
+  EXPECT_EQ(MbSse(p, v.Clean(), 164), 0);  // before the damage: as decoded
+  EXPECT_LT(MbSse(p, v.Clean(), 165) / 256, 1000);
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 45);  // kept: 40.7 dB
 }
 
 // A stretch cut from a P-VOP packet whose lost MBs lie where an object of
