@@ -132,10 +132,7 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
           for (const auto& kind : List(Env("SWEEP_KINDS", "dp,plain,plainb,dpb,xvid,xvidb"))) {
             int w = 0, h = 0;
             std::sscanf(size.c_str(), "%dx%d", &w, &h);
-            const std::string source = src == "pan" ? PannedSource(w, h, frames)
-                                                    : "-f lavfi -i mandelbrot=size=" + size +
-                                                          ":rate=25 -vf format=yuv420p -frames:v " +
-                                                          std::to_string(frames);
+            const std::string source = src == "pan" ? PannedSource(w, h, frames) : MandelbrotSource(w, h, frames);
             // xvid and xvidb: libxvid, whose pictures are one packet each.
             const bool xvid = kind.rfind("xvid", 0) == 0;
             if (xvid && ps != List(Env("SWEEP_PS", "250,600")).front()) continue;

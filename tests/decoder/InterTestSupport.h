@@ -38,6 +38,13 @@ inline std::string PannedSource(int w, int h, int frames) {
   return buf;
 }
 
+// The Mandelbrot zoom: detail everywhere, slow motion that differs across
+// the picture.
+inline std::string MandelbrotSource(int w, int h, int frames) {
+  return "-f lavfi -i mandelbrot=size=" + std::to_string(w) + "x" + std::to_string(h) +
+         ":rate=25 -vf format=yuv420p -frames:v " + std::to_string(frames);
+}
+
 // Encodes with the given ffmpeg arguments into a raw elementary stream.
 inline std::vector<uint8_t> Encode(const std::string& name, const std::string& source,
                                    const std::string& codecArgs, const std::string& format) {

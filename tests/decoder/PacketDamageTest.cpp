@@ -477,8 +477,7 @@ TEST(PacketDamageTest, IntraDcBelowBlackShowsDamageThatResynchronised) {
 // give way; kept, it came to a mean square error of 7700 (34.0 dB).
 TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
   constexpr int w = 352, h = 288;
-  const auto stream = Encode("dmg_mandel",
-                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 50",
+  const auto stream = Encode("dmg_mandel", MandelbrotSource(352, 288, 50),
                              "-c:v mpeg4 -q:v 3 -g 25 -bf 2 -ps 600", "m4v");
   const Split clean = SplitMpeg4(stream);
   ASSERT_FALSE(clean.chunks.empty());
@@ -510,8 +509,7 @@ TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
 // noise `offset` bytes into it, and of the picture undamaged.
 void DecodeXvidIntraWithNoise(long offset, const uint8_t (&noise)[3], Picture* got, Picture* clean) {
   constexpr int w = 352, h = 288, victim = 25;
-  const auto stream = Encode("dmg_xvid_intra",
-                             "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 26",
+  const auto stream = Encode("dmg_xvid_intra", MandelbrotSource(352, 288, 26),
                              "-c:v libxvid -q:v 3 -g 25", "m4v");
   const Split s = SplitMpeg4(stream);
   ASSERT_EQ(s.chunks.size(), size_t(victim + 1));
@@ -698,7 +696,7 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
 TEST(PacketDamageTest, IntraMbOfCodesOutOfStepGivesWayToABetterGuess) {
   PanVictim v;
   ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_stray_intra",
-                                     "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 5", 5,
+                                     MandelbrotSource(352, 288, 5), 5,
                                      352, 288, "-c:v mpeg4 -q:v 3 -g 25 -ps 250", 4, 1, &v));
   size_t k;
   ASSERT_NO_FATAL_FAILURE(v.PacketFrom(164, 167, &k));
@@ -838,8 +836,7 @@ TEST(PacketDamageTest, TextureDamageIsConcealedFromThePacketsOwnPartitions) {
 // *clean: the picture undamaged.
 void DecodeMandelWithNoise(int first, int next, long offset, Picture* got, Picture* clean) {
   constexpr int w = 352, h = 288;
-  const Split s = SplitMpeg4(Encode("dmg_mandel_dp",
-                                    "-f lavfi -i mandelbrot=size=352x288:rate=25 -vf format=yuv420p -frames:v 1",
+  const Split s = SplitMpeg4(Encode("dmg_mandel_dp", MandelbrotSource(w, h, 1),
                                     "-c:v mpeg4 -q:v 3 -ps 250 -data_partitioning 1", "m4v"));
   ASSERT_EQ(s.chunks.size(), 1u);
   const auto ourClean = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll(s.chunks);
@@ -988,8 +985,7 @@ TEST(PacketDamageTest, IntraPictureCutShortAfterCutsFillsItsLostRowsFromWithin) 
 // before joins this one at 51.2 dB; the concealment comes as close.
 TEST(PacketDamageTest, FewDecodedMbsSpreadNoHalfPelGuessOverAPictureLostAlmostWhole) {
   constexpr int w = 176, h = 144;
-  const Split clean = SplitMpeg4(Encode("dmg_xvid_mandel_p",
-                                        "-f lavfi -i mandelbrot=size=176x144:rate=25 -vf format=yuv420p -frames:v 2",
+  const Split clean = SplitMpeg4(Encode("dmg_xvid_mandel_p", MandelbrotSource(w, h, 2),
                                         "-c:v libxvid -q:v 6 -g 25", "m4v"));
   ASSERT_EQ(clean.chunks.size(), 2u);
   const auto ourClean = OurDecoder(clean.config, 0, w, h, 0, 1).DecodeAll(clean.chunks);
