@@ -351,8 +351,7 @@ DecMv MotionChange(DecoderInstance* d) {
     for (int k = 0; k < 2; ++k) {
       const DecMv v{int16_t(was.x + k * change.x), int16_t(was.y + k * change.y)};
       PredictFrameMb(d, d->fwdRef, &v, 1, false);
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) gain += (k ? -1 : 1) * std::abs(int(d->curY[y * d->stride + x]) - int(kept[16 * y + x]));
+      for (int y = 0; y < 16; ++y) gain += (k ? -1 : 1) * Sad(d->curY + y * d->stride, 1, kept + 16 * y, 1);
     }
     KeepMb(d, kept, true);
   }
@@ -616,16 +615,15 @@ void RefineConcealment(DecoderInstance* d) {
   };
   // Lost MBs to be guessed as those of a predicted picture: from the MBs
   // that hold a picture outward, after the other fills.
-  const bool outward = inter && !bVop && std::memchr(d->errorMap, kGuess, size_t(d->mbCount)) && !spatial();
+  const long lost = inter && !bVop ? std::count(d->errorMap, d->errorMap + d->mbCount, kGuess) : 0;
+  const bool outward = lost && !spatial();
   // A lost MB that moved in the past anchor moves on as the decoded MBs
   // around did: its past vector plus the motion's change.
-  if (inter && !bVop && std::memchr(d->errorMap, kGuess, size_t(d->mbCount))) {
-    const DecMv change = MotionChange(d);
-    for (int mb = 0; mb < d->mbCount; ++mb) {
-      DecMv* mv = d->blockMvMap + 4 * mb;
-      if (d->errorMap[mb] != kGuess || (mv->x == 0 && mv->y == 0)) continue;
-      for (int k = 0; k < 4; ++k) mv[k] = DecMv{int16_t(mv[k].x + change.x), int16_t(mv[k].y + change.y)};
-    }
+  const DecMv change = lost ? MotionChange(d) : DecMv{0, 0};
+  for (int mb = 0; (change.x || change.y) && mb < d->mbCount; ++mb) {
+    DecMv* mv = d->blockMvMap + 4 * mb;
+    if (d->errorMap[mb] != kGuess || (mv->x == 0 && mv->y == 0)) continue;
+    for (int k = 0; k < 4; ++k) mv[k] = DecMv{int16_t(mv[k].x + change.x), int16_t(mv[k].y + change.y)};
   }
   // An intra picture's fills wait for its decoded MBs to be weighed when
   // some lost MB sees none but those (the rows below a cut, under the
@@ -643,8 +641,7 @@ void RefineConcealment(DecoderInstance* d) {
     return late == 1;
   };
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
-  const bool mostLost =
-      inter && !bVop && 5 * std::count(d->errorMap, d->errorMap + d->mbCount, kGuess) >= 4 * long(d->mbCount);
+  const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs

@@ -509,8 +509,7 @@ TEST(PacketDamageTest, GarbageIsTheTailOfTheDamagedRun) {
 // noise `offset` bytes into it, and of the picture undamaged.
 void DecodeXvidIntraWithNoise(long offset, const uint8_t (&noise)[3], Picture* got, Picture* clean) {
   constexpr int w = 352, h = 288, victim = 25;
-  const auto stream = Encode("dmg_xvid_intra", MandelbrotSource(352, 288, 26),
-                             "-c:v libxvid -q:v 3 -g 25", "m4v");
+  const auto stream = Encode("dmg_xvid_intra", MandelbrotSource(w, h, victim + 1), "-c:v libxvid -q:v 3 -g 25", "m4v");
   const Split s = SplitMpeg4(stream);
   ASSERT_EQ(s.chunks.size(), size_t(victim + 1));
   const auto ourClean = OurDecoder(s.config, 0, w, h, 0, 1).DecodeAll({s.chunks[victim]});
@@ -695,9 +694,8 @@ TEST(PacketDamageTest, CutInAPVopPacketGivesWayFromTheCut) {
 // guess does; kept, it was garbage (a mean square error of 2200).
 TEST(PacketDamageTest, IntraMbOfCodesOutOfStepGivesWayToABetterGuess) {
   PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_stray_intra",
-                                     MandelbrotSource(352, 288, 5), 5,
-                                     352, 288, "-c:v mpeg4 -q:v 3 -g 25 -ps 250", 4, 1, &v));
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_stray_intra", MandelbrotSource(352, 288, 5), 5, 352, 288,
+                                     "-c:v mpeg4 -q:v 3 -g 25 -ps 250", 4, 1, &v));
   size_t k;
   ASSERT_NO_FATAL_FAILURE(v.PacketFrom(164, 167, &k));
   const uint8_t noise[3] = {0xAD, 0xA1, 0x21};
