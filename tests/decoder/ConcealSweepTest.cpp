@@ -132,7 +132,12 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
           for (const auto& kind : List(Env("SWEEP_KINDS", "dp,plain,plainb,dpb,xvid,xvidb"))) {
             int w = 0, h = 0;
             std::sscanf(size.c_str(), "%dx%d", &w, &h);
-            const std::string source = src == "pan" ? PannedSource(w, h, frames) : MandelbrotSource(w, h, frames);
+            // Any other name is a lavfi source of its own, unmoved.
+            const std::string source = src == "pan"      ? PannedSource(w, h, frames)
+                                       : src == "mandel" ? MandelbrotSource(w, h, frames)
+                                                         : "-f lavfi -i " + src + "=size=" + size +
+                                                               ":rate=25 -vf format=yuv420p -frames:v " +
+                                                               std::to_string(frames);
             // xvid and xvidb: libxvid, whose pictures are one packet each.
             const bool xvid = kind.rfind("xvid", 0) == 0;
             if (xvid && ps != List(Env("SWEEP_PS", "250,600")).front()) continue;
