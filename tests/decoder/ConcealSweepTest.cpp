@@ -6,9 +6,11 @@
 //   build/release/tests/decoder_conceal_sweep_test --gtest_also_run_disabled_tests
 // It prints a row per case and the summary: cases behind FFmpeg (luma),
 // the worst deficit, the means. Environment variables narrow the sweep
-// (SWEEP_SIZES=352x288,... SWEEP_SOURCES=pan,mandel SWEEP_Q=3,6 SWEEP_PS=250,600
+// (SWEEP_SIZES=352x288,... SWEEP_SOURCES=pan,mandel (any other name: that
+// lavfi source, unmoved) SWEEP_Q=3,6 SWEEP_PS=250,600
 // SWEEP_KINDS=dp,plain,plainb,dpb,xvid,xvidb (xvid: libxvid, without
-// packets, so only the first packet size) SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
+// packets, so only the first packet size; h263 on request, at the sizes
+// H.263 has) SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
 // SWEEP_THREADS; SWEEP_ZEROS=1 zeroes stretches, SWEEP_CUTOFF=1 cuts
 // pictures short, in place of the noise and cuts; SWEEP_DAMAGE=b or =anchors damages only B-VOPs or only the
 // others); SWEEP_DETAIL=1 adds each picture's PSNR, SWEEP_MAP=n the MB map of
@@ -119,6 +121,7 @@ Split CutShort(const Split& clean, uint32_t seed, int count) {
 struct Stream {
   std::string name, source, args;
   int width, height;
+  bool h263;
 };
 
 TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
@@ -141,11 +144,13 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
             // xvid and xvidb: libxvid, whose pictures are one packet each.
             const bool xvid = kind.rfind("xvid", 0) == 0;
             if (xvid && ps != List(Env("SWEEP_PS", "250,600")).front()) continue;
-            std::string args = (xvid ? "-c:v libxvid" : "-c:v mpeg4") + std::string(" -q:v ") + q + " -g " +
-                               Env("SWEEP_GOP", "25") + (xvid ? "" : " -ps " + ps);
+            // h263: FFmpeg's H.263 encoder with a GOB header every packet of ps bytes.
+            const std::string codec = xvid ? "libxvid" : kind == "h263" ? "h263" : "mpeg4";
+            std::string args = "-c:v " + codec + " -q:v " + q + " -g " + Env("SWEEP_GOP", "25") +
+                               (xvid ? "" : " -ps " + ps);
             if (kind == "dp" || kind == "dpb") args += " -data_partitioning 1";
             if (kind == "plainb" || kind == "dpb" || kind == "xvidb") args += " -bf 2";
-            streams.push_back({size + "_" + src + "_q" + q + "_ps" + ps + "_" + kind, source, args, w, h});
+            streams.push_back({size + "_" + src + "_q" + q + "_ps" + ps + "_" + kind, source, args, w, h, kind == "h263"});
           }
   std::vector<uint32_t> seeds;
   for (const auto& s : List(Env("SWEEP_SEEDS", "1,2,3"))) seeds.push_back(uint32_t(std::atoi(s.c_str())));
@@ -162,9 +167,11 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
   auto worker = [&]() {
     for (size_t i; (i = next++) < streams.size();) {
       const Stream& st = streams[i];
-      const Split clean = SplitMpeg4(Encode("sweep_" + st.name, st.source, st.args, "m4v"));
-      const auto theirClean = DecodeWithFfmpeg(clean, AV_CODEC_ID_MPEG4);
-      const auto ourClean = OurDecoder(clean.config, 0).DecodeAll(clean.chunks);
+      const AVCodecID codec = st.h263 ? AV_CODEC_ID_H263 : AV_CODEC_ID_MPEG4;
+      const auto stream = Encode("sweep_" + st.name, st.source, st.args, st.h263 ? "h263" : "m4v");
+      const Split clean = st.h263 ? SplitH263(stream) : SplitMpeg4(stream);
+      const auto theirClean = DecodeWithFfmpeg(clean, codec);
+      const auto ourClean = OurDecoder(clean.config, st.h263).DecodeAll(clean.chunks);
       for (const uint32_t seed : seeds) {
         // Odd seeds: noise bursts only; even: fewer bursts and cut stretches.
         // Bursts scale with the picture area.
@@ -176,9 +183,9 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
         const std::string only = Env("SWEEP_DAMAGE", "");
         for (size_t c = 0; !only.empty() && c < bad.chunks.size(); ++c)
           if (IsBVop(clean.chunks[c]) != (only == "b")) bad.chunks[c] = clean.chunks[c];
-        const auto theirOutput = DecodeWithFfmpeg(bad, AV_CODEC_ID_MPEG4);
+        const auto theirOutput = DecodeWithFfmpeg(bad, codec);
         const auto theirs = Shown(theirOutput, theirClean);
-        const auto ours = OurDecoder(bad.config, 0).DecodeAll(bad.chunks);
+        const auto ours = OurDecoder(bad.config, st.h263).DecodeAll(bad.chunks);
         std::string text;
         char line[256];
         for (size_t j = 0; detail && j < ours.size() && j < theirs.size(); ++j) {
