@@ -441,8 +441,12 @@ int DecodeH263Frame(DecoderInstance* d)
             d->state = STATE_PICTURE;
             break;
         }
-        case STATE_PICTURE:
+        case STATE_PICTURE: {
             StartPacket(d);
+            d->packetFirstMb = d->mbNum;
+            d->packetDecodedMbs = d->cur->decodedMbs;
+            d->bGobFailed = 0;
+            const BitReader start = *r;
             if (vol->vop_coding_type == VOP_I)
                 DecodeH263IPicture(d);
             else
@@ -451,8 +455,12 @@ int DecodeH263Frame(DecoderInstance* d)
                 d->state = STATE_BETWEEN;
                 return 1;
             }
+            // Codes that stopped short of a GOB start code failed.
+            if (BitstreamShowBits(r, 17) != 1)
+                FailH263Packet(d, start);
             d->state = STATE_RESYNC;
             break;
+        }
         default: {
             const int rc = ParseH263GobHeader(d);
             if (rc == 1) {

@@ -262,6 +262,9 @@ struct DecoderInstance {
     // unread on reaching the next packet's first MB (-1 until they do).
     long packetBits;
     long packetSpareBits;
+    // H.263: the packet (from a GOB header) failed, and the reader went back
+    // to its first bit: its codes may have run over the next GOB header.
+    int bGobFailed;
 };
 
 // Bytes of tab 1 used by the fixed work areas before the DC stores.

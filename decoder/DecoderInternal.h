@@ -28,6 +28,9 @@ void SkipVopComplexityEstimation(VolInfo* vol, BitReader* r);
 int ParseVideoPacketHeader(DecoderInstance* d);
 int ParseH263PictureHeader(VolInfo* vol, BitReader* r, DEC_MESSAGE_FN cb);
 int ParseH263GobHeader(DecoderInstance* d);
+// An H.263 packet (its first MB packetFirstMb) whose codes failed before the
+// reader at its first bit `start`: see Headers.cpp.
+void FailH263Packet(DecoderInstance* d, const BitReader& start);
 
 // --- Headers.cpp: S-VOP trajectory (warp set up with Gmc.h) -----------------
 void ParseSpriteTrajectory(DecoderInstance* d);

@@ -671,6 +671,54 @@ static int GobMacroblocks(const DecoderInstance* d)
     return d->gobMbWidth * rows;
 }
 
+// MBs [from, to) taken back from the picture: marked as their reference's
+// (no picture at all without one), as before they were decoded.
+static void ResetMap(DecoderInstance* d, int from, int to)
+{
+    if (to <= from)
+        return;
+    if (d->fwdRef != d->cur)
+        std::memcpy(d->errorMap + from, d->fwdRef->errorMap + from, size_t(to - from));
+    else
+        std::memset(d->errorMap + from, 255, size_t(to - from));
+}
+
+// Whether the codes stopped within a code's length of the data's end or of
+// a zeroed stretch (32 zero bits, which no codes give): they ran out of
+// data there, and what they decoded before was read whole.
+static bool RanOut(const BitReader* r)
+{
+    constexpr long kLongestCode = 32;
+    if (BitstreamBitsLeft(r) < kLongestCode)
+        return true;
+    const uint8_t* at = r->ptr - r->bitsValid / 8;
+    for (const uint8_t* p = at > r->start ? at - 1 : at; p < at + kLongestCode / 8 && r->end - p >= 4; ++p)
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0)
+            return true;
+    return false;
+}
+
+// Damage shows after it happens: the MBs of the packet decoded up to the
+// one before the failure are unsure, the rest is concealed up to the next
+// GOB header, searched for from the packet's first bit. The MBs concealed
+// keep their past vectors as their guess, not those decoded from garbage.
+void FailH263Packet(DecoderInstance* d, const BitReader& start)
+{
+    if (RanOut(&d->reader))
+        return;
+    const int first = d->packetFirstMb;
+    const int keep = d->mbNum - 1 > first ? d->mbNum - 1 : first;
+    ResetMap(d, keep, d->mbNum);
+    if (d->pastMvMap && d->vol->vop_coding_type != VOP_I)
+        std::memcpy(d->blockMvMap + 4 * keep, d->pastMvMap + 4 * keep, size_t(d->mbNum - keep) * 4 * sizeof(DecMv));
+    d->packetSpareBits = -1;
+    MarkSuspect(d, first, keep);
+    d->cur->decodedMbs = d->packetDecodedMbs;
+    d->bGobFailed = 1;
+    d->reader = start;
+    SeekMacroblock(d, keep);
+}
+
 int ParseH263GobHeader(DecoderInstance* d)
 {
     BitReader* r = &d->reader;
@@ -688,8 +736,16 @@ int ParseH263GobHeader(DecoderInstance* d)
     BitstreamSkipBits(r, 17);
     const int gn = int(BitstreamGetBits(r, 5));
     const int mb = gn * GobMacroblocks(d);
-    if (mb < d->mbNum || mb >= d->mbCount)
+    // After a failed packet, a header its codes ran over names an MB it
+    // decoded from garbage: that GOB is decoded again from its own header.
+    const bool retake = d->bGobFailed && mb > d->packetFirstMb && mb < d->mbNum;
+    if ((mb < d->mbNum && !retake) || mb >= d->mbCount)
         return -1;
+    d->bGobFailed = 0;
+    if (retake) {
+        ResetMap(d, mb, d->mbNum);
+        SeekMacroblock(d, mb);
+    }
     if (mb > d->mbNum)
         ConcealLostMacroblocks(d, mb);
     BitstreamSkipBits(r, 2); // GFID

@@ -997,3 +997,35 @@ TEST(PacketDamageTest, FewDecodedMbsSpreadNoHalfPelGuessOverAPictureLostAlmostWh
     EXPECT_GT(LumaPsnr(got[1], ourClean[1]), before - 1) << keep << " bytes left";
   }
 }
+
+// An H.263 intra picture with a GOB header on every row: the last bytes of
+// one row's GOB cut, its codes read on over the next GOB's header and fail
+// in that row. The next header is searched for from the damaged GOB's
+// first bit, so the row after it decodes whole (searched for from the
+// failure, it was lost up to the header after).
+TEST(PacketDamageTest, GobHeaderRunOverByDamagedCodesStillStartsItsGob) {
+  constexpr int w = 176, h = 144, perRow = w / 16;
+  const Split clean = SplitH263(Encode("dmg_h263_gob",
+                                       "-f lavfi -i testsrc=size=176x144:rate=25 -vf format=yuv420p -frames:v 1",
+                                       "-c:v h263 -q:v 3 -ps 50", "h263"));
+  ASSERT_EQ(clean.chunks.size(), 1u);
+  const auto ourClean = OurDecoder(clean.config, 1, w, h).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean.size(), 1u);
+  // Byte-aligned GOB start codes: 16 zero bits, a 1 and a GOB number above 0.
+  const auto& chunk = clean.chunks[0];
+  int gobs = 0;
+  for (size_t at = 3; at + 2 < chunk.size(); ++at) {
+    if (chunk[at] != 0 || chunk[at + 1] != 0 || chunk[at + 2] < 0x84) continue;
+    const int row = (chunk[at + 2] >> 2) & 31;
+    auto chunks = clean.chunks;
+    chunks[0].erase(chunks[0].begin() + long(at) - 2, chunks[0].begin() + long(at));
+    const auto got = OurDecoder(clean.config, 1, w, h).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 1u);
+    for (int mb = row * perRow; mb < (row + 1) * perRow; ++mb) {
+      EXPECT_EQ(got[0].errorMap[size_t(mb)], 0) << "GOB " << row << " MB " << mb;
+      EXPECT_EQ(MbSse(got[0], ourClean[0], mb), 0) << "GOB " << row << " MB " << mb;
+    }
+    ++gobs;
+  }
+  EXPECT_EQ(gobs, h / 16 - 1);
+}
