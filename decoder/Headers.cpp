@@ -701,16 +701,21 @@ static bool RanOut(const BitReader* r)
 // Damage shows after it happens: the MBs of the packet decoded up to the
 // one before the failure are unsure, the rest is concealed up to the next
 // GOB header, searched for from the packet's first bit. The MBs concealed
-// keep their past vectors as their guess, not those decoded from garbage.
+// keep their past vectors as their guess, not those decoded from garbage,
+// and so does the MB whose codes ran out: its vector may have been read
+// from the bits past the data's end.
 void FailH263Packet(DecoderInstance* d, const BitReader& start)
 {
-    if (RanOut(&d->reader))
-        return;
+    const bool ranOut = RanOut(&d->reader);
     const int first = d->packetFirstMb;
-    const int keep = d->mbNum - 1 > first ? d->mbNum - 1 : first;
+    const int keep = ranOut ? d->mbNum : d->mbNum - 1 > first ? d->mbNum - 1 : first;
+    // The failing MB too: its vector may have been read before its blocks failed.
+    const int read = d->mbNum < d->mbCount ? d->mbNum + 1 : d->mbCount;
+    if (d->pastMvMap && d->vol->vop_coding_type != VOP_I && read > keep)
+        std::memcpy(d->blockMvMap + 4 * keep, d->pastMvMap + 4 * keep, size_t(read - keep) * 4 * sizeof(DecMv));
+    if (ranOut)
+        return;
     ResetMap(d, keep, d->mbNum);
-    if (d->pastMvMap && d->vol->vop_coding_type != VOP_I)
-        std::memcpy(d->blockMvMap + 4 * keep, d->pastMvMap + 4 * keep, size_t(d->mbNum - keep) * 4 * sizeof(DecMv));
     d->packetSpareBits = -1;
     MarkSuspect(d, first, keep);
     d->cur->decodedMbs = d->packetDecodedMbs;
