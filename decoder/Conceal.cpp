@@ -415,6 +415,11 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   int bestMismatch = 0;
   // On a tie the later candidate wins: the edges cannot tell them apart,
   // and a neighbour's vector is likelier than none or the MB's stale one.
+  // Not in an H.263 picture: its GOBs check nothing but their codes, so
+  // the MBs decoded around hold vectors read from garbage more often, and
+  // on a still picture a shifted copy of vertical or flat parts ties with
+  // none.
+  const bool laterWins = !d->bShortHeader;
   auto tryMv = [&](int i) {
     DecMv v = cand[i];
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
@@ -422,7 +427,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     const int mismatch = EdgeMismatch(d, mb);
     long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
-    if (bestScore < 0 || score <= bestScore) best = v, bestScore = score, bestMismatch = mismatch;
+    if (bestScore < 0 || score < bestScore || (laterWins && score == bestScore))
+      best = v, bestScore = score, bestMismatch = mismatch;
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
