@@ -426,8 +426,14 @@ int DecodeH263Frame(DecoderInstance* d)
         case STATE_BETWEEN: {
             const int w = vol->video_object_layer_width;
             const int h = vol->video_object_layer_height;
-            if (ParseH263PictureHeader(vol, r, d->msgCallback) != 0)
+            if (ParseH263PictureHeader(vol, r, d->msgCallback) != 0) {
+                // A header refused after its size was read (damage that
+                // reads like a start code, mostly) leaves the size as it
+                // was: taken as a change, it dropped the reference pictures.
+                vol->video_object_layer_width = w;
+                vol->video_object_layer_height = h;
                 break;
+            }
             const bool changed = w != vol->video_object_layer_width ||
                                  h != vol->video_object_layer_height ||
                                  (vol->video_object_layer_width != 0 && !BuffersMatchVol(d));

@@ -724,19 +724,32 @@ void FailH263Packet(DecoderInstance* d, const BitReader& start)
     SeekMacroblock(d, keep);
 }
 
+// Whether a picture header that can follow the current picture's starts
+// at the reader: its marker bits, and a temporal reference a little later.
+static bool NextPictureAhead(const DecoderInstance* d, BitReader r)
+{
+    constexpr int kLongestStep = 32;
+    BitstreamSkipBits(&r, 22);
+    const int step = (int(BitstreamGetBits(&r, 8)) - d->vol->vop_time_increment) & 255;
+    return step >= 1 && step <= kLongestStep && BitstreamGetBits(&r, 2) == 2;
+}
+
 int ParseH263GobHeader(DecoderInstance* d)
 {
     BitReader* r = &d->reader;
+    // Zero bits passed over: 16 or more before a start code's own are a
+    // zeroed stretch, whose end may read like a picture start code.
+    int zeros = 0;
     for (;;) {
         if (BitstreamBitsLeft(r) < 1)
             return -1;
-        if (BitstreamIsAligned(r) && BitstreamShowBits(r, 22) == 0x20) {
+        if (BitstreamIsAligned(r) && BitstreamShowBits(r, 22) == 0x20 && (zeros < 16 || NextPictureAhead(d, *r))) {
             ConcealLostMacroblocks(d, d->mbCount);
             return 1;
         }
         if (BitstreamShowBits(r, 17) == 1)
             break;
-        BitstreamSkipBits(r, 1);
+        zeros = BitstreamGetBit(r) ? 0 : zeros + 1;
     }
     BitstreamSkipBits(r, 17);
     const int gn = int(BitstreamGetBits(r, 5));

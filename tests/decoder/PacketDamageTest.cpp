@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/decoder/InterTestSupport.h"
@@ -998,34 +999,92 @@ TEST(PacketDamageTest, FewDecodedMbsSpreadNoHalfPelGuessOverAPictureLostAlmostWh
   }
 }
 
+// testsrc at 176x144 by FFmpeg's H.263 encoder with a GOB header on every
+// row (packets of 50 bytes), the first picture intra.
+Split GobPerRowH263(const char* name, int frames) {
+  return SplitH263(Encode(name,
+                          "-f lavfi -i testsrc=size=176x144:rate=25 -vf format=yuv420p -frames:v " +
+                              std::to_string(frames),
+                          "-c:v h263 -q:v 3 -ps 50", "h263"));
+}
+
+// The byte offsets of the GOB start codes of an H.263 picture (byte-aligned:
+// 16 zero bits, a 1 and a GOB number above 0), and the GOB numbers.
+std::vector<std::pair<size_t, int>> GobStarts(const std::vector<uint8_t>& chunk) {
+  std::vector<std::pair<size_t, int>> gobs;
+  for (size_t at = 3; at + 2 < chunk.size(); ++at)
+    if (chunk[at] == 0 && chunk[at + 1] == 0 && chunk[at + 2] >= 0x84) gobs.emplace_back(at, (chunk[at + 2] >> 2) & 31);
+  return gobs;
+}
+
+// Every MB of GOB row `row` (a GOB a row) as in the undamaged decode.
+void ExpectRowWhole(const Picture& got, const Picture& clean, int row) {
+  const int perRow = got.width / 16;
+  for (int mb = row * perRow; mb < (row + 1) * perRow; ++mb) {
+    EXPECT_EQ(got.errorMap[size_t(mb)], 0) << "GOB " << row << " MB " << mb;
+    EXPECT_EQ(MbSse(got, clean, mb), 0) << "GOB " << row << " MB " << mb;
+  }
+}
+
 // An H.263 intra picture with a GOB header on every row: the last bytes of
 // one row's GOB cut, its codes read on over the next GOB's header and fail
 // in that row. The next header is searched for from the damaged GOB's
 // first bit, so the row after it decodes whole (searched for from the
 // failure, it was lost up to the header after).
 TEST(PacketDamageTest, GobHeaderRunOverByDamagedCodesStillStartsItsGob) {
-  constexpr int w = 176, h = 144, perRow = w / 16;
-  const Split clean = SplitH263(Encode("dmg_h263_gob",
-                                       "-f lavfi -i testsrc=size=176x144:rate=25 -vf format=yuv420p -frames:v 1",
-                                       "-c:v h263 -q:v 3 -ps 50", "h263"));
+  const Split clean = GobPerRowH263("dmg_h263_gob", 1);
   ASSERT_EQ(clean.chunks.size(), 1u);
-  const auto ourClean = OurDecoder(clean.config, 1, w, h).DecodeAll(clean.chunks);
+  const auto ourClean = OurDecoder(clean.config, 1, 176, 144).DecodeAll(clean.chunks);
   ASSERT_EQ(ourClean.size(), 1u);
-  // Byte-aligned GOB start codes: 16 zero bits, a 1 and a GOB number above 0.
-  const auto& chunk = clean.chunks[0];
-  int gobs = 0;
-  for (size_t at = 3; at + 2 < chunk.size(); ++at) {
-    if (chunk[at] != 0 || chunk[at + 1] != 0 || chunk[at + 2] < 0x84) continue;
-    const int row = (chunk[at + 2] >> 2) & 31;
+  const auto gobs = GobStarts(clean.chunks[0]);
+  EXPECT_EQ(gobs.size(), 144u / 16 - 1);
+  for (const auto& [at, row] : gobs) {
     auto chunks = clean.chunks;
     chunks[0].erase(chunks[0].begin() + long(at) - 2, chunks[0].begin() + long(at));
-    const auto got = OurDecoder(clean.config, 1, w, h).DecodeAll(chunks);
+    const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
     ASSERT_EQ(got.size(), 1u);
-    for (int mb = row * perRow; mb < (row + 1) * perRow; ++mb) {
-      EXPECT_EQ(got[0].errorMap[size_t(mb)], 0) << "GOB " << row << " MB " << mb;
-      EXPECT_EQ(MbSse(got[0], ourClean[0], mb), 0) << "GOB " << row << " MB " << mb;
-    }
-    ++gobs;
+    ExpectRowWhole(got[0], ourClean[0], row);
   }
-  EXPECT_EQ(gobs, h / 16 - 1);
+}
+
+// A picture header cut off after its size: sub-QCIF, quantiser 0.
+constexpr uint8_t kRefusedSubQcifHeader[] = {0x00, 0x00, 0x80, 0x02, 0x06, 0x00, 0x00};
+
+// A stretch of an H.263 intra picture zeroed up to a byte 0x80, which reads
+// as a picture start code after the zeros: the GOBs after it still decode
+// (taken as the picture's end, it lost them).
+TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAPictureStartLosesNoMore) {
+  const Split clean = GobPerRowH263("dmg_h263_zero", 1);
+  ASSERT_EQ(clean.chunks.size(), 1u);
+  const auto ourClean = OurDecoder(clean.config, 1, 176, 144).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean.size(), 1u);
+  const auto gobs = GobStarts(clean.chunks[0]);
+  ASSERT_GE(gobs.size(), 4u);
+  // Row 2's GOB zeroed from its fourth byte up to the header.
+  auto chunks = clean.chunks;
+  const long from = long(gobs[1].first) + 4, to = long(gobs[2].first) - 8;
+  std::fill(chunks[0].begin() + from, chunks[0].begin() + to, uint8_t(0));
+  std::copy(std::begin(kRefusedSubQcifHeader) + 2, std::end(kRefusedSubQcifHeader), chunks[0].begin() + to);
+  const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+  ASSERT_EQ(got.size(), 1u);
+  for (size_t k = 2; k < gobs.size(); ++k) ExpectRowWhole(got[0], ourClean[0], gobs[k].second);
+}
+
+// A refused H.263 picture header of another size ahead of a predicted
+// picture's, which is cut short: the size stays as it was, and the lost
+// MBs are concealed from the reference as without the refused header
+// (taken as a change of size, the reference was dropped and they were
+// filled from within the picture).
+TEST(PacketDamageTest, RefusedPictureHeaderOfAnotherSizeKeepsTheReference) {
+  const Split clean = GobPerRowH263("dmg_h263_refused", 2);
+  ASSERT_EQ(clean.chunks.size(), 2u);
+  auto chunks = clean.chunks;
+  chunks[1].resize(chunks[1].size() / 2);
+  const auto cut = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+  chunks[1].insert(chunks[1].begin(), std::begin(kRefusedSubQcifHeader), std::end(kRefusedSubQcifHeader));
+  const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(got[1].y, cut[1].y);
+  EXPECT_EQ(got[1].errorMap, cut[1].errorMap);
 }
