@@ -1088,3 +1088,52 @@ TEST(PacketDamageTest, RefusedPictureHeaderOfAnotherSizeKeepsTheReference) {
   EXPECT_EQ(got[1].y, cut[1].y);
   EXPECT_EQ(got[1].errorMap, cut[1].errorMap);
 }
+
+// The second picture of still SMPTE bars at 352x288 by FFmpeg's H.263
+// encoder, every MB not coded, damaged from MB 110 (row 5) on: coded MBs
+// with the vector (0, -1), the last one's codes failing in its Cr block (12
+// zero bits), and no GOB header after. The rest of the picture is lost; the
+// bars are vertical, so the half-pel step up ties with none along every
+// edge but the horizontal ones between the bars' sections. The lost MBs
+// are copies, exact: the failing MB's vector counts as its past one (0),
+// and a whole MB decoded before it with that vector, kept as it joins its
+// neighbours, gives it to none of them on a tie. (A tie won by the later
+// candidate spread the step up over the lost MBs from the kept MB, and from
+// the failing one when its vector read before its block failed counted as
+// its own: the sections' borders shifted, 36-45 dB.)
+TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillPicture) {
+  const Split clean = SplitH263(
+      Encode("dmg_h263_bars", "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v 2",
+             "-c:v h263 -q:v 3 -ps 600", "h263"));
+  ASSERT_EQ(clean.chunks.size(), 2u);
+  const auto ourClean = OurDecoder(clean.config, 1, 352, 288).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean.size(), 2u);
+  // The P picture's MBs are its last 396 one bits (not coded), before the
+  // zero bits that fill its last byte.
+  const auto& p = clean.chunks[1];
+  long last = long(p.size()) * 8 - 1;
+  while (last > 0 && !((p[size_t(last / 8)] >> (7 - last % 8)) & 1)) --last;
+  constexpr long kFirstMb = 110;
+  const long at = last - 395 + kFirstMb;
+  // COD 0, MCBPC inter (CBPC none: "1", Cr coded: "0011"), CBPY none, the
+  // vector difference (0 "1", -1 "011"); a failing Cr block.
+  const std::string stepUp = "0" "1" "11" "1" "011", zero = "0" "1" "11" "1" "1";
+  const std::string failing = "0" "0011" "11" "1" "011" "000000000000" "1111";
+  const struct {
+    const char* what;
+    std::string bits;
+  } cases[] = {{"failing MB with the step up", failing},
+               {"whole MB with the step up before the failing one", stepUp + zero + failing}};
+  for (const auto& c : cases) {
+    auto chunks = clean.chunks;
+    for (size_t i = 0; i < c.bits.size(); ++i) {
+      uint8_t& byte = chunks[1][size_t((at + long(i)) / 8)];
+      const int shift = int(7 - (at + long(i)) % 8);
+      byte = uint8_t((byte & ~(1 << shift)) | ((c.bits[i] - '0') << shift));
+    }
+    const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].errorMap.back(), 1) << c.what;
+    EXPECT_EQ(LumaPsnr(got[1], ourClean[1]), 99) << c.what;
+  }
+}
