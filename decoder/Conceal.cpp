@@ -359,6 +359,24 @@ DecMv MotionChange(DecoderInstance* d) {
   return gain > kGain * 256 * long(mbs.size()) ? change : none;
 }
 
+// Whether zero past vectors mean still motion: they do after a predicted
+// anchor; an intra one's say nothing, and then this picture's decoded MBs
+// tell, when a quarter of it or more decoded and most of those moved by at
+// most a half sample.
+bool StillBefore(const DecoderInstance* d) {
+  if (d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S) return true;
+  int decoded = 0, still = 0;
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    const uint8_t mark = d->errorMap[mb];
+    if (mark == kGuess || mark == kFill || WholeBlocks(mark)) continue;
+    const DecMv v = d->blockMvMap[4 * mb];
+    const int type = d->mbTypeMap[mb];
+    ++decoded;
+    still += type != MB_INTRA && type != MB_INTRA_Q && std::abs(v.x) + std::abs(v.y) <= 1;
+  }
+  return 4 * decoded >= d->mbCount && 2 * still > decoded;
+}
+
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
 // none), the one whose prediction joins its neighbours best; returns that
 // mismatch. lost: the MB holds nothing of its own; the edges to MBs decoded
@@ -370,8 +388,9 @@ DecMv MotionChange(DecoderInstance* d) {
 // carry must then join the edges half again as well as the others. Its
 // prediction is smoothed, and smoothed guesses join one another better than
 // sharp ones: a few MBs' vector had spread so over a whole picture that
-// barely moved.
-int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false) {
+// barely moved. stillBefore: zero past vectors around the MB mean the
+// motion stood still there.
+int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false, bool stillBefore = false) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
   DecMv cand[10];
@@ -432,8 +451,17 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
-  for (int i = 0; i < n; ++i)
+  // Where the motion stood still around the MB (see StillBefore), no
+  // vector beats none on a tie: a still picture's wrong vectors come from
+  // garbage, and the guesses carry them on.
+  bool still = stillBefore;
+  for (int k = -1; k < 8 && still; ++k) {
+    const DecMv v = d->pastMvMap[4 * (k < 0 ? mb : nb[k] < 0 ? mb : nb[k])];
+    still = v.x == 0 && v.y == 0;
+  }
+  for (int i = still ? 1 : 0; i < n; ++i)
     if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i);
+  if (still && !keepOwn) tryMv(0);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;
@@ -512,7 +540,7 @@ int GarbageStart(DecoderInstance* d, int from, int to) {
 // yet fell back on none or its stale vector. Two rings out, the rest in
 // raster order: guesses carried further fit worse than those that the
 // second pass corrects from the unsure MBs, weighed by then.
-void GuessOutward(DecoderInstance* d, bool mostLost) {
+void GuessOutward(DecoderInstance* d, bool mostLost, bool stillBefore) {
   const int w = d->mbWidth;
   uint8_t* map = d->errorMap;
   auto held = [&](int n) { return !Pending(map[n]); };
@@ -526,7 +554,7 @@ void GuessOutward(DecoderInstance* d, bool mostLost) {
     for (int mb = 0; mb < d->mbCount; ++mb) {
       if (map[mb] != kRing) continue;
       SeekMacroblock(d, mb);
-      GuessInterMb(d, mb, true, mostLost);
+      GuessInterMb(d, mb, true, mostLost, stillBefore);
       map[mb] = kGuessed;
     }
   }
@@ -648,6 +676,7 @@ void RefineConcealment(DecoderInstance* d) {
   };
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
   const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
+  const bool stillBefore = inter && !bVop && StillBefore(d);
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -660,7 +689,7 @@ void RefineConcealment(DecoderInstance* d) {
         InterpolateMb(d);
       } else {
         CopyReferenceMb(d);
-        if (inter) GuessInterMb(d, mb);
+        if (inter) GuessInterMb(d, mb, false, false, stillBefore);
       }
       int edges = 0;
       const int guessed = EdgeMismatch(d, mb, true, &edges);
@@ -688,10 +717,10 @@ void RefineConcealment(DecoderInstance* d) {
     else if (fill)
       InterpolateMb(d);
     else if (inter)
-      GuessInterMb(d, mb, true, mostLost);
+      GuessInterMb(d, mb, true, mostLost, stillBefore);
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
-  if (outward) GuessOutward(d, mostLost);
+  if (outward) GuessOutward(d, mostLost, stillBefore);
   for (int mb = 0; mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kFilled) d->errorMap[mb] = 1;
   // MBs decoded before the damage showed keep their pictures unless a guess
@@ -724,7 +753,7 @@ void RefineConcealment(DecoderInstance* d) {
       GuessBMb(d, mb);
       *guessed = EdgeMismatch(d, mb);
     } else if (inter && !spatial()) {
-      *guessed = GuessInterMb(d, mb);
+      *guessed = GuessInterMb(d, mb, false, false, stillBefore);
     } else {
       if (spatial())
         InterpolateMb(d);
@@ -847,7 +876,7 @@ void RefineConcealment(DecoderInstance* d) {
       d->errorMap[mb] = kFilled;
       continue;
     }
-    GuessInterMb(d, mb, true, mostLost);
+    GuessInterMb(d, mb, true, mostLost, stillBefore);
     d->errorMap[mb] = 1;
   }
   for (int mb = 0; mb < d->mbCount; ++mb)

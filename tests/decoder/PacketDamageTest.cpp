@@ -1137,3 +1137,21 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
     EXPECT_EQ(LumaPsnr(got[1], ourClean[1]), 99) << c.what;
   }
 }
+
+// Noise in a still P picture of libxvid bars (one packet, no resync
+// markers): the codes run on and fail at MB 133, which read a garbage
+// vector first. With no edge decoded around them the lost MBs below cannot
+// tell one vector from another, and on that tie they took the garbage's
+// from one another down the picture (26.9 dB); the past picture stood still
+// around them, so on a tie they keep none.
+TEST(PacketDamageTest, StillPictureSpreadsNoGarbageVectorOnATie) {
+  constexpr int w = 352, h = 288, victim = 9;
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_bars",
+                                     "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v 10",
+                                     victim + 1, w, h, "-c:v libxvid -q:v 3 -g 25", victim, 1, &v));
+  const uint8_t noise[3] = {0xF6, 0x43, 0xD3};
+  Picture got;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, 0, 23, noise, 3), &got));
+  EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
+}
