@@ -254,7 +254,9 @@ bool SpatialFillLikely(const DecoderInstance* d) {
 // decoded from a concealed part of its reference (marked 1) counts as well:
 // after earlier damage most of a picture may be so marked, and its intra MBs
 // alone would outvote its inter ones. Not so when no inter MB had a clean
-// reference: the vectors then point into guesses only.
+// reference: the vectors then point into guesses only. A not-coded MB counts
+// as clean whatever its reference: nothing moved there (a still picture
+// after a cut, whose copies it repeats).
 bool MostlyIntra(const DecoderInstance* d) {
   int intra = 0, inter = 0, fromConcealed = 0;
   for (int mb = 0; mb < d->mbCount; ++mb) {
@@ -262,7 +264,7 @@ bool MostlyIntra(const DecoderInstance* d) {
     if (d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q)
       ++intra;
     else
-      ++(d->errorMap[mb] ? fromConcealed : inter);
+      ++(d->errorMap[mb] && d->mbTypeMap[mb] != MB_NOT_CODED ? fromConcealed : inter);
   }
   return intra > inter + (inter ? fromConcealed : 0);
 }

@@ -170,7 +170,12 @@ int EndPacket(DecoderInstance* d)
         if (d->packetCheck == 2 && d->mbNum < d->packetEndMb && d->mbNum > d->packetFirstMb &&
             !HeaderMbDamaged(d, d->packetEnd, d->packetEndMb)) {
             const bool partsWhole = d->vol->data_partitioned && d->packetPartsEnd >= d->packetEndMb;
-            MarkSuspect(d, d->packetFirstMb, d->mbNum, !partsWhole);
+            // A plain packet that runs to the data's end was cut there: its
+            // last MB's codes may have ended by chance just before the cut,
+            // and it is weighed as unsure. (A partitioned one's checks hold.)
+            const int last = d->packetEnd == d->dataEnd && !d->vol->data_partitioned ? d->mbNum - 1 : d->mbNum;
+            MarkSuspect(d, d->packetFirstMb, last, !partsWhole);
+            MarkSuspect(d, last, d->mbNum, false);
             d->cur->decodedMbs = d->packetDecodedMbs;
             if (d->mbNum < d->packetPartsEnd) {
                 SeekPacketMacroblock(d, d->mbNum);

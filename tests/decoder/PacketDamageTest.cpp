@@ -1155,3 +1155,31 @@ TEST(PacketDamageTest, StillPictureSpreadsNoGarbageVectorOnATie) {
   ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, 0, 23, noise, 3), &got));
   EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
 }
+
+// P pictures of the still colour bars cut short (bytes kept of pictures 2
+// and 3; 0: whole). Cut after 30 bytes, picture 3's first packet ended at
+// an MB whose codes happened to end just before the cut, with a DC past
+// white: weighed with the packet's other MBs, whose neighbours are all
+// concealed, it stayed (27.3 dB). After picture 2 was cut after 20-30 bytes, picture 3's
+// decoded rows are not-coded MBs over its copies (so marked concealed) and
+// the intra MBs the encoder put at the bars' edges: those alone outvoted
+// no clean inter MB, and its lost rows were filled from within the picture
+// (21.6-25.9 dB). Not-coded MBs say that nothing moved, whatever their
+// reference: the lost rows are copied exactly.
+TEST(PacketDamageTest, StillPictureCutShortIsCopiedExactly) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars", "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p",
+                                     6, 352, 288, "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -frames:v 6", 3, 1, &v));
+  const size_t size = v.clean.chunks[3].size();
+  const struct {
+    size_t keep2, keep3;
+  } cases[] = {{0, 30}, {20, size / 3}, {30, size * 3 / 4}};
+  for (const auto& c : cases) {
+    auto chunks = v.clean.chunks;
+    if (c.keep2) chunks[2].resize(c.keep2);
+    chunks[3].resize(c.keep3);
+    const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 3, v.w, v.h);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_GT(LumaPsnr(got[3], v.Clean()), 60) << c.keep2 << " and " << c.keep3 << " bytes left";
+  }
+}
