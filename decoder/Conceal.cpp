@@ -441,14 +441,14 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // on a still picture a shifted copy of vertical or flat parts ties with
   // none.
   const bool laterWins = !d->bShortHeader;
-  auto tryMv = [&](int i) {
+  auto tryMv = [&](int i, bool winsTie) {
     DecMv v = cand[i];
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
     constexpr long kDecodedWeight = 6;
     const int mismatch = EdgeMismatch(d, mb);
     long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
-    if (bestScore < 0 || score < bestScore || (laterWins && score == bestScore))
+    if (bestScore < 0 || score < bestScore || (winsTie && score == bestScore))
       best = v, bestScore = score, bestMismatch = mismatch;
   };
   // Only vectors the picture used: a search around them fits the edges'
@@ -462,8 +462,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     still = v.x == 0 && v.y == 0;
   }
   for (int i = still ? 1 : 0; i < n; ++i)
-    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i);
-  if (still && !keepOwn) tryMv(0);
+    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i, laterWins);
+  if (still && !keepOwn) tryMv(0, true);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;
