@@ -361,22 +361,31 @@ DecMv MotionChange(DecoderInstance* d) {
   return gain > kGain * 256 * long(mbs.size()) ? change : none;
 }
 
-// Whether zero past vectors mean still motion: they do after a predicted
-// anchor; an intra one's say nothing, and then this picture's decoded MBs
-// tell, when a quarter of it or more decoded and most of those moved by at
-// most a half sample.
-bool StillBefore(const DecoderInstance* d) {
-  if (d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S) return true;
-  int decoded = 0, still = 0;
+// How far the motion stood still before the damage: 0 not known; 1 zero
+// past vectors mean still motion: they do after a predicted anchor, while an
+// intra one's say nothing, and then this picture's decoded MBs tell, when a
+// quarter of it or more decoded and most of those moved by at most a half
+// sample; 2 the picture stands still: a quarter of it or more decoded, three
+// quarters of that not coded and most of the coded rest moved by at most a
+// half sample. Its past vectors are then the coder's small refinements, not
+// motion that holds.
+int StillBefore(const DecoderInstance* d) {
+  int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const uint8_t mark = d->errorMap[mb];
     if (mark == kGuess || mark == kFill || WholeBlocks(mark)) continue;
     const DecMv v = d->blockMvMap[4 * mb];
     const int type = d->mbTypeMap[mb];
+    const bool near = std::abs(v.x) + std::abs(v.y) <= 1;
     ++decoded;
-    still += type != MB_INTRA && type != MB_INTRA_Q && std::abs(v.x) + std::abs(v.y) <= 1;
+    small += type != MB_INTRA && type != MB_INTRA_Q && near;
+    notCoded += type == MB_NOT_CODED;
+    if (type == MB_INTER || type == MB_INTER_Q || type == MB_INTER4V) ++coded, codedSmall += near;
   }
-  return 4 * decoded >= d->mbCount && 2 * still > decoded;
+  const bool pastPredicted = d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S;
+  if (4 * decoded < d->mbCount) return pastPredicted ? 1 : 0;
+  if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return 2;
+  return pastPredicted || 2 * small > decoded ? 1 : 0;
 }
 
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
@@ -390,9 +399,8 @@ bool StillBefore(const DecoderInstance* d) {
 // carry must then join the edges half again as well as the others. Its
 // prediction is smoothed, and smoothed guesses join one another better than
 // sharp ones: a few MBs' vector had spread so over a whole picture that
-// barely moved. stillBefore: zero past vectors around the MB mean the
-// motion stood still there.
-int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false, bool stillBefore = false) {
+// barely moved. stillBefore: see StillBefore.
+int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false, int stillBefore = 0) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
   DecMv cand[10];
@@ -423,14 +431,15 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // draws them to a wrong vector: the MB keeps the vector it last had, the
   // motion there in the picture before. So it does when every side
   // neighbour decoded in this picture moves about as it did (the motion
-  // held); otherwise the motion changed there and the edges choose.
+  // held); otherwise the motion changed there and the edges choose. Not so
+  // in a picture that stands still: its past vector is no motion.
   bool agrees = true;
   for (int k = 4; k < 8; ++k) {
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     agrees &= std::abs(v.x - cand[1].x) + std::abs(v.y - cand[1].y) <= kNear;
   }
-  const bool keepOwn = agrees && (cand[1].x != 0 || cand[1].y != 0);
+  const bool keepOwn = agrees && (cand[1].x != 0 || cand[1].y != 0) && stillBefore < 2;
   DecMv best = cand[0];
   long bestScore = -1;
   int bestMismatch = 0;
@@ -453,11 +462,12 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
-  // Where the motion stood still around the MB (see StillBefore), no
-  // vector beats none on a tie: a still picture's wrong vectors come from
-  // garbage, and the guesses carry them on.
-  bool still = stillBefore;
-  for (int k = -1; k < 8 && still; ++k) {
+  // Where the motion stood still around the MB (in a still picture, or
+  // where its past vectors are zero), no vector beats none on a tie: a
+  // still picture's wrong vectors come from garbage, and the guesses carry
+  // them on.
+  bool still = stillBefore > 0;
+  for (int k = -1; k < 8 && still && stillBefore < 2; ++k) {
     const DecMv v = d->pastMvMap[4 * (k < 0 ? mb : nb[k] < 0 ? mb : nb[k])];
     still = v.x == 0 && v.y == 0;
   }
@@ -542,7 +552,7 @@ int GarbageStart(DecoderInstance* d, int from, int to) {
 // yet fell back on none or its stale vector. Two rings out, the rest in
 // raster order: guesses carried further fit worse than those that the
 // second pass corrects from the unsure MBs, weighed by then.
-void GuessOutward(DecoderInstance* d, bool mostLost, bool stillBefore) {
+void GuessOutward(DecoderInstance* d, bool mostLost, int stillBefore) {
   const int w = d->mbWidth;
   uint8_t* map = d->errorMap;
   auto held = [&](int n) { return !Pending(map[n]); };
@@ -678,7 +688,7 @@ void RefineConcealment(DecoderInstance* d) {
   };
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
   const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
-  const bool stillBefore = inter && !bVop && StillBefore(d);
+  const int stillBefore = inter && !bVop ? StillBefore(d) : 0;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs

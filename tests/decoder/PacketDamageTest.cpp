@@ -1183,3 +1183,19 @@ TEST(PacketDamageTest, StillPictureCutShortIsCopiedExactly) {
     EXPECT_GT(LumaPsnr(got[3], v.Clean()), 60) << c.keep2 << " and " << c.keep3 << " bytes left";
   }
 }
+
+// A still P picture of libxvid bars cut short: its past picture coded a few
+// MBs with small vectors, the coder's refinements of a still picture, and
+// the lost MBs there took those vectors on as motion (37.9 dB). Most of
+// what decoded is not coded: the picture stands still, its past vectors are
+// no motion, and the lost MBs are guessed with none winning a tie.
+TEST(PacketDamageTest, StillPictureKeepsNoPastRefinementAsMotion) {
+  constexpr int w = 352, h = 288, victim = 11;
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_bars_q6",
+                                     "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v 12",
+                                     victim + 1, w, h, "-c:v libxvid -q:v 6 -g 25", victim, 1, &v));
+  Picture got;
+  ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& c) { c.resize(35); }, &got));
+  EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
+}
