@@ -269,6 +269,21 @@ bool MostlyIntra(const DecoderInstance* d) {
   return intra > inter + (inter ? fromConcealed : 0);
 }
 
+// Whether none of the inter MBs decoded in the picture moved, and a row's
+// worth of them stood still (a still picture, mostly not-coded MBs): a lost
+// MB's stale past vector or a guessed neighbour's, half-pel often, only
+// smooths it, and the zero vector wins a tie.
+bool Still(const DecoderInstance* d) {
+  int resting = 0;
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    if (d->errorMap[mb] != 0 || d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q) continue;
+    for (int k = 0; k < 4; ++k)
+      if (d->blockMvMap[4 * mb + k].x != 0 || d->blockMvMap[4 * mb + k].y != 0) return false;
+    ++resting;
+  }
+  return resting >= d->mbWidth;
+}
+
 // The current MB's picture to (or back from) 384 bytes: luma, then U and V.
 void KeepMb(DecoderInstance* d, uint8_t* buf, bool restore) {
   const int stride = d->stride, cs = stride / 2;
@@ -372,8 +387,8 @@ DecMv MotionChange(DecoderInstance* d) {
 // carry must then join the edges half again as well as the others. Its
 // prediction is smoothed, and smoothed guesses join one another better than
 // sharp ones: a few MBs' vector had spread so over a whole picture that
-// barely moved.
-int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false) {
+// barely moved. still: see Still.
+int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false, bool still = false) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
   DecMv cand[10];
@@ -430,6 +445,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // few samples rather than the MB and so loses more than it wins.
   for (int i = 0; i < n; ++i)
     if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i);
+  if (still) tryMv(0);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;
@@ -508,7 +524,7 @@ int GarbageStart(DecoderInstance* d, int from, int to) {
 // yet fell back on none or its stale vector. Two rings out, the rest in
 // raster order: guesses carried further fit worse than those that the
 // second pass corrects from the unsure MBs, weighed by then.
-void GuessOutward(DecoderInstance* d, bool mostLost) {
+void GuessOutward(DecoderInstance* d, bool mostLost, bool still) {
   const int w = d->mbWidth;
   uint8_t* map = d->errorMap;
   auto held = [&](int n) { return !Pending(map[n]); };
@@ -522,7 +538,7 @@ void GuessOutward(DecoderInstance* d, bool mostLost) {
     for (int mb = 0; mb < d->mbCount; ++mb) {
       if (map[mb] != kRing) continue;
       SeekMacroblock(d, mb);
-      GuessInterMb(d, mb, true, mostLost);
+      GuessInterMb(d, mb, true, mostLost, still);
       map[mb] = kGuessed;
     }
   }
@@ -644,6 +660,7 @@ void RefineConcealment(DecoderInstance* d) {
   };
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
   const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
+  const bool still = lost && Still(d);
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -684,10 +701,10 @@ void RefineConcealment(DecoderInstance* d) {
     else if (fill)
       InterpolateMb(d);
     else if (inter)
-      GuessInterMb(d, mb, true, mostLost);
+      GuessInterMb(d, mb, true, mostLost, still);
     d->errorMap[mb] = inter && !fill ? kGuessed : bVop ? 1 : kFilled;
   }
-  if (outward) GuessOutward(d, mostLost);
+  if (outward) GuessOutward(d, mostLost, still);
   for (int mb = 0; mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kFilled) d->errorMap[mb] = 1;
   // MBs decoded before the damage showed keep their pictures unless a guess
@@ -843,7 +860,7 @@ void RefineConcealment(DecoderInstance* d) {
       d->errorMap[mb] = kFilled;
       continue;
     }
-    GuessInterMb(d, mb, true, mostLost);
+    GuessInterMb(d, mb, true, mostLost, still);
     d->errorMap[mb] = 1;
   }
   for (int mb = 0; mb < d->mbCount; ++mb)
