@@ -368,20 +368,29 @@ DecMv MotionChange(DecoderInstance* d) {
 // sample; 2 the picture stands still: a quarter of it or more decoded, three
 // quarters of that not coded and most of the coded rest moved by at most a
 // half sample. Its past vectors are then the coder's small refinements, not
-// motion that holds.
+// motion that holds. So it stands still, too, when none of the inter MBs
+// decoded clean moved and a row's worth of them stood still (a picture cut
+// short early): a lost MB's stale past vector or a guessed neighbour's,
+// half-pel often, only smooths it.
 int StillBefore(const DecoderInstance* d) {
-  int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0;
+  int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0, resting = 0;
+  bool moved = false;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const uint8_t mark = d->errorMap[mb];
     if (mark == kGuess || mark == kFill || WholeBlocks(mark)) continue;
-    const DecMv v = d->blockMvMap[4 * mb];
+    const DecMv* v = d->blockMvMap + 4 * mb;
     const int type = d->mbTypeMap[mb];
-    const bool near = std::abs(v.x) + std::abs(v.y) <= 1;
+    const bool intra = type == MB_INTRA || type == MB_INTRA_Q;
+    const bool near = std::abs(v->x) + std::abs(v->y) <= 1;
     ++decoded;
-    small += type != MB_INTRA && type != MB_INTRA_Q && near;
+    small += !intra && near;
     notCoded += type == MB_NOT_CODED;
     if (type == MB_INTER || type == MB_INTER_Q || type == MB_INTER4V) ++coded, codedSmall += near;
+    if (mark != 0 || intra) continue;
+    for (int k = 0; k < 4; ++k) moved |= v[k].x != 0 || v[k].y != 0;
+    ++resting;
   }
+  if (!moved && resting >= d->mbWidth) return 2;
   const bool pastPredicted = d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S;
   if (4 * decoded < d->mbCount) return pastPredicted ? 1 : 0;
   if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return 2;

@@ -1199,3 +1199,22 @@ TEST(PacketDamageTest, StillPictureKeepsNoPastRefinementAsMotion) {
   ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& c) { c.resize(35); }, &got));
   EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
 }
+
+// A P picture of the still colour bars cut short below its middle. A few MBs
+// of the picture before were coded with a half-pel vector; the lost MBs
+// kept it as their past vector, and where the bars' vertical edges could
+// not tell it from none, the guesses carried it from one lost MB to the
+// next over the rows below, smoothing the bars' edges (36.1-36.3 dB). No
+// MB decoded in the picture moved: the lost ones stay still too.
+TEST(PacketDamageTest, LostMbsOfAStillPictureStayStill) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars_qvga",
+                                     "-f lavfi -i smptebars=size=320x240:rate=25 -vf format=yuv420p", 4, 320, 240,
+                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -frames:v 4", 2, 1, &v));
+  for (const int percent : {35, 50, 65}) {
+    Picture p;
+    const size_t keep = v.clean.chunks[2].size() * size_t(percent) / 100;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { c.resize(keep); }, &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << percent << "% left";
+  }
+}
