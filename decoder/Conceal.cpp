@@ -397,6 +397,48 @@ int StillBefore(const DecoderInstance* d) {
   return pastPredicted || 2 * small > decoded ? 1 : 0;
 }
 
+// Whether `f` holds for every MB of the picture in the 3x3 block around mb.
+template <class F>
+bool AllAround(const DecoderInstance* d, int mb, F f) {
+  const int w = d->mbWidth, x = mb % w;
+  for (int n = mb - w; n <= mb + w; n += w)
+    for (int m = n - (x > 0); m <= n + (x + 1 < w); ++m)
+      if (m >= 0 && m < d->mbCount && !f(m)) return false;
+  return true;
+}
+
+// Whether the past anchor did not move at the MB nor around it; when that
+// was a predicted picture (StillAround), a still part of the picture, where
+// a vector is more likely garbage than motion.
+bool PastStillAround(const DecoderInstance* d, int mb) {
+  return AllAround(d, mb, [d](int m) { return d->pastMvMap[4 * m].x == 0 && d->pastMvMap[4 * m].y == 0; });
+}
+
+bool StillAround(const DecoderInstance* d, int mb) {
+  return (d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S) && PastStillAround(d, mb);
+}
+
+// A coded inter MB of a damaged packet in a still part of a predicted
+// picture around which no MB decoded whole in this picture moved (none is
+// coded inter) and some are not coded. Garbage shows so (a vector or a
+// residual from codes out of step), and a shifted patch of a still picture
+// may join its neighbours nearly as well as a copy and spread to the lost
+// MBs beside.
+bool CodedInStill(const DecoderInstance* d, int mb) {
+  auto intra = [](int type) { return type == MB_INTRA || type == MB_INTRA_Q; };
+  const int type = d->mbTypeMap[mb];
+  if (type == MB_NOT_CODED || intra(type) || !StillAround(d, mb)) return false;
+  int notCoded = 0;
+  const bool noneMoved = AllAround(d, mb, [&](int m) {
+    const uint8_t mark = AsUnsure(d->errorMap[m]);
+    const int t = d->mbTypeMap[m];
+    if (m == mb || (mark > 1 && mark != kSuspect && mark != kUnsure && mark != kShort)) return true;  // lost
+    notCoded += t == MB_NOT_CODED;
+    return mark > 1 || t == MB_NOT_CODED || intra(t);
+  });
+  return noneMoved && notCoded > 0;
+}
+
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
 // none), the one whose prediction joins its neighbours best; returns that
 // mismatch. lost: the MB holds nothing of its own; the edges to MBs decoded
@@ -475,11 +517,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // where its past vectors are zero), no vector beats none on a tie: a
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
-  bool still = stillBefore > 0;
-  for (int k = -1; k < 8 && still && stillBefore < 2; ++k) {
-    const DecMv v = d->pastMvMap[4 * (k < 0 ? mb : nb[k] < 0 ? mb : nb[k])];
-    still = v.x == 0 && v.y == 0;
-  }
+  const bool still = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
   for (int i = still ? 1 : 0; i < n; ++i)
     if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i, laterWins);
   if (still && !keepOwn) tryMv(0, true);
@@ -620,7 +658,11 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
       // A copy keeps the MB's last vectors as a candidate for the refinement,
       // scaled to this picture's distance from its reference.
       DecMv* mv = d->blockMvCursor;
-      if (mark != kGuess) std::memset(mv, 0, 4 * sizeof(DecMv));
+      // In a still part, none rather than a vector this picture's packet
+      // decoded before its damage showed: garbage there, more likely than
+      // motion.
+      const bool still = mark == kGuess && d->vol->vop_coding_type != VOP_I && StillAround(d, d->mbNum);
+      if (mark != kGuess || still) std::memset(mv, 0, 4 * sizeof(DecMv));
       for (int k = 0; mark == kGuess && d->vol->vop_coding_type != VOP_I && k < 4; ++k) mv[k] = ScaledPast(d, mv[k]);
       *d->fieldSelectCursor = -1;
     }
@@ -698,6 +740,12 @@ void RefineConcealment(DecoderInstance* d) {
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
   const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
   const int stillBefore = inter && !bVop ? StillBefore(d) : 0;
+  // Told before the weighing changes the marks it reads.
+  std::vector<bool> codedInStill(size_t(d->mbCount), false);
+  for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {
+    const uint8_t mark = AsUnsure(d->errorMap[mb]);
+    codedInStill[size_t(mb)] = (mark == kUnsure || mark == kShort) && CodedInStill(d, mb);
+  }
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
@@ -769,11 +817,16 @@ void RefineConcealment(DecoderInstance* d) {
   // which it leaves in the picture; *worse: how many times worse the
   // decoded one must join the neighbours to give way.
   auto weigh = [&](int mb, uint8_t mark, int* decoded, int* guessed, int* edges, int* worse) {
-    *decoded = EdgeMismatch(d, mb, mark == kShort, edges);
+    // stray: weighed against every neighbour that holds a picture, as an
+    // unsure MB, also in a short packet.
+    const bool stray = codedInStill[size_t(mb)];
+    *decoded = EdgeMismatch(d, mb, mark == kShort && !stray, edges);
     if (bVop) {
       GuessBMb(d, mb);
       *guessed = EdgeMismatch(d, mb);
     } else if (inter && !spatial()) {
+      // A stray's own vector is no guess: it is what is in doubt.
+      if (stray) std::memset(d->blockMvCursor, 0, 4 * sizeof(DecMv));
       *guessed = GuessInterMb(d, mb, false, false, stillBefore);
     } else {
       if (spatial())
@@ -785,7 +838,8 @@ void RefineConcealment(DecoderInstance* d) {
     // An MB of a short packet is weighed against decoded MBs only, and kept
     // unless it steps far from them: a lost packet after it leaves it whole.
     constexpr int kGarbageStep = 4;  // mean absolute step across an edge
-    if (mark == kShort) *guessed = *decoded < kGarbageStep * 16 * *edges ? *decoded : EdgeMismatch(d, mb, true);
+    if (mark == kShort && !stray)
+      *guessed = *decoded < kGarbageStep * 16 * *edges ? *decoded : EdgeMismatch(d, mb, true);
     // A B-VOP is no reference: a guess there costs no later picture, so an
     // MB of one that steps far from its neighbours gives way to a guess
     // that joins them twice as well.
@@ -793,6 +847,9 @@ void RefineConcealment(DecoderInstance* d) {
     constexpr int kFarStep = 4;  // mean absolute step across an edge
     *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
     if (d->errorMap[mb] == kStray) *worse = 1;
+    // A coded MB in a still part gives way unless it joins its neighbours
+    // seamlessly: its garbage joins them about as well as the copy does.
+    if (stray) *worse = 0;
   };
   // Damage shows after it happens, so in a run of unsure MBs (or of MBs of
   // a packet that ended short) the garbage is its tail: from the MB where

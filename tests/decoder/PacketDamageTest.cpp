@@ -924,6 +924,50 @@ TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
   EXPECT_GT(LumaPsnr(p, clean), 33.5);
 }
 
+// Picture `victim` (a P-VOP) of a still lavfi source, 320x240, encoded
+// with video packets of 250 bytes at quantiser `q`.
+void LoadStill(const char* source, int q, int victim, PanVictim* v) {
+  const std::string name = std::string("dmg_still_") + source + "_q" + std::to_string(q);
+  const std::string input = std::string("-f lavfi -i ") + source + "=size=320x240:rate=25 -vf format=yuv420p -frames:v " +
+                            std::to_string(victim + 1);
+  const std::string args = "-c:v mpeg4 -q:v " + std::to_string(q) + " -g 25 -ps 250";
+  LoadVictim(name.c_str(), input, victim + 1, 320, 240, args.c_str(), victim, 1, v);
+}
+
+// One byte of noise in a packet of a still P-VOP of the test card (MBs
+// 100-139): the codes resynchronised and the packet ended short, with MBs
+// 110, 112 and 115 decoded as coded, two with vector (-1,-1), among MBs that
+// are not coded, where the picture before did not move. Their garbage
+// joined the MBs around about as well as a copy, so they were kept, and the
+// lost MBs below took their vector (49.3 dB; FFmpeg is exact).
+TEST(PacketDamageTest, CodedMbsOfADamagedPacketInAStillPictureGiveWay) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("testsrc", 6, 15, &v));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(100, 140, &k));
+  const uint8_t noise[1] = {0x8D};
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 19, noise, 1), &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
+// One byte of noise in a packet of a still P-VOP of the test card (MBs
+// 60-99): the codes failed in the packet's second row, and the MBs they had
+// decoded there from the damage are lost. Their vectors are no past motion:
+// kept as the lost MBs' own, MB 89's (-1,-1) spread to MB 90 (a mean square
+// error of 100-1000; 46.4 dB), where every MB of the picture before was
+// still.
+TEST(PacketDamageTest, LostMbsGuessFromThePastMotionNotFromTheirGarbage) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("testsrc", 6, 9, &v));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(60, 100, &k));
+  const uint8_t noise[1] = {0x81};
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 32, noise, 1), &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
 }  // namespace
 
 // The first picture cut short, with no picture before it: an MB with no
