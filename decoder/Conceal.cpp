@@ -501,6 +501,12 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // on a still picture a shifted copy of vertical or flat parts ties with
   // none.
   const bool laterWins = !d->bShortHeader;
+  // There too an MB that did not move before (its vector none) stays still
+  // unless a vector joins the edges kStill times better: still parts border
+  // moving ones whose vectors join across the edge as well, and its codes
+  // kept it where it was.
+  constexpr long kStill = 8;
+  const bool stayed = d->bShortHeader && cand[1].x == 0 && cand[1].y == 0;
   auto tryMv = [&](int i, bool winsTie) {
     DecMv v = cand[i];
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
@@ -508,6 +514,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     const int mismatch = EdgeMismatch(d, mb);
     long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
+    if (i == 0 && stayed) score /= kStill;
     if (bestScore < 0 || score < bestScore || (winsTie && score == bestScore))
       best = v, bestScore = score, bestMismatch = mismatch;
   };

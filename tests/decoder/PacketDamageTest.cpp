@@ -1262,3 +1262,29 @@ TEST(PacketDamageTest, LostMbsOfAStillPictureStayStill) {
     EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << percent << "% left";
   }
 }
+
+// testsrc at 176x144 by FFmpeg's H.263 encoder: its gradient row (row 7)
+// moves, the rows around it are still and not coded. A predicted picture
+// cut short (at 30, 60 or 90 of its 108 bytes) loses the still last row
+// below it, whose MBs did not move before: they stay copies, exact,
+// though the gradient's vectors join their top edges as well (taken from
+// the gradient, they shifted the still row: 6 to 9 of its 11 MBs wrong).
+TEST(PacketDamageTest, StillH263RowBelowAMovingOneCutShortStaysStill) {
+  const Split clean = SplitH263(Encode("dmg_h263_still_row",
+                                       "-f lavfi -i testsrc=size=176x144:rate=25 -vf format=yuv420p -frames:v 14",
+                                       "-c:v h263 -q:v 6 -ps 250", "h263"));
+  ASSERT_EQ(clean.chunks.size(), 14u);
+  const auto ourClean = OurDecoder(clean.config, 1, 176, 144).DecodeAll(clean.chunks);
+  ASSERT_EQ(ourClean.size(), 14u);
+  for (const size_t keep : {30, 60, 90}) {
+    ASSERT_GT(clean.chunks[13].size(), keep);
+    auto chunks = clean.chunks;
+    chunks[13].resize(keep);
+    const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 14u);
+    for (int mb = 88; mb < 99; ++mb) {
+      EXPECT_NE(got[13].errorMap[size_t(mb)], 0) << keep << " bytes kept, MB " << mb;
+      EXPECT_EQ(MbSse(got[13], ourClean[13], mb), 0) << keep << " bytes kept, MB " << mb;
+    }
+  }
+}
