@@ -934,38 +934,32 @@ void LoadStill(const char* source, int q, int victim, PanVictim* v) {
   LoadVictim(name.c_str(), input, victim + 1, 320, 240, args.c_str(), victim, 1, v);
 }
 
-// One byte of noise in a packet of a still P-VOP of the test card (MBs
-// 100-139): the codes resynchronised and the packet ended short, with MBs
-// 110, 112 and 115 decoded as coded, two with vector (-1,-1), among MBs that
-// are not coded, where the picture before did not move. Their garbage
-// joined the MBs around about as well as a copy, so they were kept, and the
-// lost MBs below took their vector (49.3 dB; FFmpeg is exact).
-TEST(PacketDamageTest, CodedMbsOfADamagedPacketInAStillPictureGiveWay) {
-  PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadStill("testsrc", 6, 15, &v));
-  size_t k;
-  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(100, 140, &k));
-  const uint8_t noise[1] = {0x8D};
-  Picture p;
-  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 19, noise, 1), &p));
-  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
-}
-
-// One byte of noise in a packet of a still P-VOP of the test card (MBs
-// 60-99): the codes failed in the packet's second row, and the MBs they had
-// decoded there from the damage are lost. Their vectors are no past motion:
-// kept as the lost MBs' own, MB 89's (-1,-1) spread to MB 90 (a mean square
-// error of 100-1000; 46.4 dB), where every MB of the picture before was
-// still.
-TEST(PacketDamageTest, LostMbsGuessFromThePastMotionNotFromTheirGarbage) {
-  PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadStill("testsrc", 6, 9, &v));
-  size_t k;
-  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(60, 100, &k));
-  const uint8_t noise[1] = {0x81};
-  Picture p;
-  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 32, noise, 1), &p));
-  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+// One byte of noise in a packet of a still P-VOP of the test card, where
+// the picture before did not move; FFmpeg is exact in both cases.
+// - Picture 15, MBs 100-139: the codes resynchronised and the packet ended
+//   short, with MBs 110, 112 and 115 decoded as coded, two with vector
+//   (-1,-1), among MBs that are not coded. Their garbage joined the MBs
+//   around about as well as a copy, so they were kept, and the lost MBs
+//   below took their vector (49.3 dB).
+// - Picture 9, MBs 60-99: the codes failed in the packet's second row, and
+//   the MBs they had decoded there from the damage are lost. Their vectors
+//   are no past motion: kept as the lost MBs' own, MB 89's (-1,-1) spread
+//   to MB 90 (a mean square error of 100-1000; 46.4 dB).
+TEST(PacketDamageTest, DamagedPacketInAStillPictureLeavesNoGarbageVector) {
+  const struct {
+    int victim, firstMb, endMb;
+    long at;
+    uint8_t noise;
+  } cases[] = {{15, 100, 140, 19, 0x8D}, {9, 60, 100, 32, 0x81}};
+  for (const auto& c : cases) {
+    PanVictim v;
+    ASSERT_NO_FATAL_FAILURE(LoadStill("testsrc", 6, c.victim, &v));
+    size_t k;
+    ASSERT_NO_FATAL_FAILURE(v.PacketFrom(c.firstMb, c.endMb, &k));
+    Picture p;
+    ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, c.at, &c.noise, 1), &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << "picture " << c.victim;
+  }
 }
 
 }  // namespace
@@ -1061,6 +1055,23 @@ std::vector<std::pair<size_t, int>> GobStarts(const std::vector<uint8_t>& chunk)
   return gobs;
 }
 
+// The intra picture of GobPerRowH263, our undamaged decode of it and its
+// GOB starts.
+struct GobPicture {
+  Split clean;
+  Picture ourClean;
+  std::vector<std::pair<size_t, int>> gobs;
+};
+
+void LoadGobPicture(const char* name, GobPicture* g) {
+  g->clean = GobPerRowH263(name, 1);
+  ASSERT_EQ(g->clean.chunks.size(), 1u);
+  const auto decoded = OurDecoder(g->clean.config, 1, 176, 144).DecodeAll(g->clean.chunks);
+  ASSERT_EQ(decoded.size(), 1u);
+  g->ourClean = decoded[0];
+  g->gobs = GobStarts(g->clean.chunks[0]);
+}
+
 // Every MB of GOB row `row` (a GOB a row) as in the undamaged decode.
 void ExpectRowWhole(const Picture& got, const Picture& clean, int row) {
   const int perRow = got.width / 16;
@@ -1076,18 +1087,15 @@ void ExpectRowWhole(const Picture& got, const Picture& clean, int row) {
 // first bit, so the row after it decodes whole (searched for from the
 // failure, it was lost up to the header after).
 TEST(PacketDamageTest, GobHeaderRunOverByDamagedCodesStillStartsItsGob) {
-  const Split clean = GobPerRowH263("dmg_h263_gob", 1);
-  ASSERT_EQ(clean.chunks.size(), 1u);
-  const auto ourClean = OurDecoder(clean.config, 1, 176, 144).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean.size(), 1u);
-  const auto gobs = GobStarts(clean.chunks[0]);
-  EXPECT_EQ(gobs.size(), 144u / 16 - 1);
-  for (const auto& [at, row] : gobs) {
-    auto chunks = clean.chunks;
+  GobPicture g;
+  ASSERT_NO_FATAL_FAILURE(LoadGobPicture("dmg_h263_gob", &g));
+  EXPECT_EQ(g.gobs.size(), 144u / 16 - 1);
+  for (const auto& [at, row] : g.gobs) {
+    auto chunks = g.clean.chunks;
     chunks[0].erase(chunks[0].begin() + long(at) - 2, chunks[0].begin() + long(at));
-    const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+    const auto got = OurDecoder(g.clean.config, 1, 176, 144).DecodeAll(chunks);
     ASSERT_EQ(got.size(), 1u);
-    ExpectRowWhole(got[0], ourClean[0], row);
+    ExpectRowWhole(got[0], g.ourClean, row);
   }
 }
 
@@ -1098,20 +1106,17 @@ constexpr uint8_t kRefusedSubQcifHeader[] = {0x00, 0x00, 0x80, 0x02, 0x06, 0x00,
 // as a picture start code after the zeros: the GOBs after it still decode
 // (taken as the picture's end, it lost them).
 TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAPictureStartLosesNoMore) {
-  const Split clean = GobPerRowH263("dmg_h263_zero", 1);
-  ASSERT_EQ(clean.chunks.size(), 1u);
-  const auto ourClean = OurDecoder(clean.config, 1, 176, 144).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean.size(), 1u);
-  const auto gobs = GobStarts(clean.chunks[0]);
-  ASSERT_GE(gobs.size(), 4u);
+  GobPicture g;
+  ASSERT_NO_FATAL_FAILURE(LoadGobPicture("dmg_h263_zero", &g));
+  ASSERT_GE(g.gobs.size(), 4u);
   // Row 2's GOB zeroed from its fourth byte up to the header.
-  auto chunks = clean.chunks;
-  const long from = long(gobs[1].first) + 4, to = long(gobs[2].first) - 8;
+  auto chunks = g.clean.chunks;
+  const long from = long(g.gobs[1].first) + 4, to = long(g.gobs[2].first) - 8;
   std::fill(chunks[0].begin() + from, chunks[0].begin() + to, uint8_t(0));
   std::copy(std::begin(kRefusedSubQcifHeader) + 2, std::end(kRefusedSubQcifHeader), chunks[0].begin() + to);
-  const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+  const auto got = OurDecoder(g.clean.config, 1, 176, 144).DecodeAll(chunks);
   ASSERT_EQ(got.size(), 1u);
-  for (size_t k = 2; k < gobs.size(); ++k) ExpectRowWhole(got[0], ourClean[0], gobs[k].second);
+  for (size_t k = 2; k < g.gobs.size(); ++k) ExpectRowWhole(got[0], g.ourClean, g.gobs[k].second);
 }
 
 // A refused H.263 picture header of another size ahead of a predicted
@@ -1182,6 +1187,16 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
   }
 }
 
+// Picture `victim` (a P-VOP) of the still colour bars, 352x288, by libxvid
+// at quantiser `q`.
+void LoadXvidBars(int q, int victim, PanVictim* v) {
+  const std::string name = "dmg_xvid_bars_q" + std::to_string(q);
+  const std::string input =
+      "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v " + std::to_string(victim + 1);
+  const std::string args = "-c:v libxvid -q:v " + std::to_string(q) + " -g 25";
+  LoadVictim(name.c_str(), input, victim + 1, 352, 288, args.c_str(), victim, 1, v);
+}
+
 // Noise in a still P picture of libxvid bars (one packet, no resync
 // markers): the codes run on and fail at MB 133, which read a garbage
 // vector first. With no edge decoded around them the lost MBs below cannot
@@ -1189,11 +1204,8 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
 // from one another down the picture (26.9 dB); the past picture stood still
 // around them, so on a tie they keep none.
 TEST(PacketDamageTest, StillPictureSpreadsNoGarbageVectorOnATie) {
-  constexpr int w = 352, h = 288, victim = 9;
   PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_bars",
-                                     "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v 10",
-                                     victim + 1, w, h, "-c:v libxvid -q:v 3 -g 25", victim, 1, &v));
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(3, 9, &v));
   const uint8_t noise[3] = {0xF6, 0x43, 0xD3};
   Picture got;
   ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, 0, 23, noise, 3), &got));
@@ -1234,11 +1246,8 @@ TEST(PacketDamageTest, StillPictureCutShortIsCopiedExactly) {
 // what decoded is not coded: the picture stands still, its past vectors are
 // no motion, and the lost MBs are guessed with none winning a tie.
 TEST(PacketDamageTest, StillPictureKeepsNoPastRefinementAsMotion) {
-  constexpr int w = 352, h = 288, victim = 11;
   PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_bars_q6",
-                                     "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v 12",
-                                     victim + 1, w, h, "-c:v libxvid -q:v 6 -g 25", victim, 1, &v));
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(6, 11, &v));
   Picture got;
   ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& c) { c.resize(35); }, &got));
   EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
