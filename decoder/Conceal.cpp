@@ -706,6 +706,9 @@ void MarkSuspect(DecoderInstance* d, int from, int to, bool whole) {
 
 void RefineConcealment(DecoderInstance* d) {
   if (!d->cur || !d->errorMap || d->mbCount <= 0) return;
+  // Nothing pending (decoded, concealed for good, or no picture): a picture
+  // decoded whole costs one look at its map.
+  if (std::all_of(d->errorMap, d->errorMap + d->mbCount, [](uint8_t m) { return m <= 1 || m == 255; })) return;
   const int type = d->vol->vop_coding_type;
   const bool inter = d->bShortHeader ? type != VOP_I : (type == VOP_P || type == VOP_S);
   const bool bVop = !d->bShortHeader && type == VOP_B;
