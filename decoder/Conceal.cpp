@@ -397,6 +397,10 @@ int StillBefore(const DecoderInstance* d) {
   return pastPredicted || 2 * small > decoded ? 1 : 0;
 }
 
+bool IntraMb(const DecoderInstance* d, int mb) {
+  return d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q;
+}
+
 // Whether `f` holds for every MB of the picture in the 3x3 block around mb.
 template <class F>
 bool AllAround(const DecoderInstance* d, int mb, F f) {
@@ -823,6 +827,12 @@ void RefineConcealment(DecoderInstance* d) {
     KeepMb(d, saved, true);
     std::memcpy(d->blockMvCursor, savedMvs, sizeof savedMvs);
   };
+  // A suspect intra MB of a predicted picture in a still part: the type its
+  // partition checked with may be garbage (a still picture's MBs are mostly
+  // a single skip bit).
+  auto stillIntra = [&](int mb, uint8_t mark) {
+    return mark == kSuspect && inter && IntraMb(d, mb) && StillAround(d, mb);
+  };
   // The mismatch of the MB at the cursor as decoded and that of a guess,
   // which it leaves in the picture; *worse: how many times worse the
   // decoded one must join the neighbours to give way.
@@ -856,7 +866,9 @@ void RefineConcealment(DecoderInstance* d) {
     constexpr int kBetterB = 2;
     constexpr int kFarStep = 4;  // mean absolute step across an edge
     *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
-    if (d->errorMap[mb] == kStray) *worse = 1;
+    // A stray gives way to a guess that joins better, and so does a suspect
+    // intra MB in a still part.
+    if (d->errorMap[mb] == kStray || stillIntra(mb, mark)) *worse = 1;
     // A coded MB in a still part gives way unless it joins its neighbours
     // seamlessly: its garbage joins them about as well as the copy does.
     if (stray) *worse = 0;
@@ -940,7 +952,10 @@ void RefineConcealment(DecoderInstance* d) {
       std::memcpy(guessMvs, d->blockMvCursor, sizeof guessMvs);
       std::memcpy(d->blockMvCursor, savedMvs, sizeof savedMvs);
       RebuildFromPartitions(d);
-      if (!inter && EdgeMismatch(d, mb) > guessed + kOwnStep * 16 * edges) {
+      // A still part's intra MB's DCs alone lose to any guess that joins
+      // better: flat where the copy holds detail.
+      const int rebuilt = EdgeMismatch(d, mb);
+      if (inter ? stillIntra(mb, mark) && rebuilt > guessed : rebuilt > guessed + kOwnStep * 16 * edges) {
         KeepMb(d, guess, true);
         std::memcpy(d->blockMvCursor, guessMvs, sizeof guessMvs);
       }

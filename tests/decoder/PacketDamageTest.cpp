@@ -925,12 +925,14 @@ TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
 }
 
 // Picture `victim` (a P-VOP) of a still lavfi source, 320x240, encoded
-// with video packets of 250 bytes at quantiser `q`.
-void LoadStill(const char* source, int q, int victim, PanVictim* v) {
-  const std::string name = std::string("dmg_still_") + source + "_q" + std::to_string(q);
+// with video packets of 250 bytes at quantiser `q`, data-partitioned or not.
+void LoadStill(const char* source, int q, int victim, PanVictim* v, bool partitioned = false) {
+  const std::string name =
+      std::string("dmg_still_") + source + "_q" + std::to_string(q) + (partitioned ? "_dp" : "");
   const std::string input = std::string("-f lavfi -i ") + source + "=size=320x240:rate=25 -vf format=yuv420p -frames:v " +
                             std::to_string(victim + 1);
-  const std::string args = "-c:v mpeg4 -q:v " + std::to_string(q) + " -g 25 -ps 250";
+  const std::string args =
+      "-c:v mpeg4 -q:v " + std::to_string(q) + " -g 25 -ps 250" + (partitioned ? " -data_partitioning 1" : "");
   LoadVictim(name.c_str(), input, victim + 1, 320, 240, args.c_str(), victim, 1, v);
 }
 
@@ -960,6 +962,24 @@ TEST(PacketDamageTest, DamagedPacketInAStillPictureLeavesNoGarbageVector) {
     ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, c.at, &c.noise, 1), &p));
     EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << "picture " << c.victim;
   }
+}
+
+// Five bytes cut from a data-partitioned packet of a still P-VOP of the
+// test card (MBs 100-139): its partitions checked with the bytes after the
+// cut, and MB 129 came out intra, where every MB around stood still in the
+// picture before. Its texture garbage joined the MBs around less than three
+// times worse than a copy, so it was kept; given way, it took its DCs, flat
+// where the card holds detail (33.7 dB, a mean square error of 8400 there).
+TEST(PacketDamageTest, IntraMbOfACheckedPacketInAStillPictureGivesWay) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("testsrc", 6, 5, &v, true));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(100, 140, &k));
+  const long from = static_cast<long>(v.packets[k].offset) + 43;
+  Picture p;
+  auto cut = [=](std::vector<uint8_t>& c) { c.erase(c.begin() + from, c.begin() + from + 5); };
+  ASSERT_NO_FATAL_FAILURE(v.Decode(cut, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
 }
 
 }  // namespace
