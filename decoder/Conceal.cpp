@@ -81,6 +81,16 @@ inline int WholeBlocks(uint8_t mark) { return mark > kWhole && mark < kWhole + 6
 
 inline uint8_t AsUnsure(uint8_t mark) { return mark == kStray ? kUnsure : mark; }
 
+inline bool IntraMb(const DecoderInstance* d, int mb) {
+  return d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q;
+}
+
+// Whether the past anchor is a predicted picture, whose zero vectors say
+// that nothing moved (an intra one's say nothing).
+inline bool PastPredicted(const DecoderInstance* d) {
+  return d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S;
+}
+
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
   return mark == kGuess || mark == kFill || AsUnsure(mark) == kUnsure || mark == kWeighed || mark == kKeptUnsure ||
@@ -261,7 +271,7 @@ bool MostlyIntra(const DecoderInstance* d) {
   int intra = 0, inter = 0, fromConcealed = 0;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (d->errorMap[mb] > 1) continue;
-    if (d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q)
+    if (IntraMb(d, mb))
       ++intra;
     else
       ++(d->errorMap[mb] && d->mbTypeMap[mb] != MB_NOT_CODED ? fromConcealed : inter);
@@ -327,8 +337,7 @@ DecMv MotionChange(DecoderInstance* d) {
   std::vector<int> dx, dy, mbs;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const DecMv past = d->pastMvMap[4 * mb];
-    const int type = d->mbTypeMap[mb];
-    if (d->errorMap[mb] != 0 || type == MB_INTRA || type == MB_INTRA_Q || (past.x == 0 && past.y == 0)) continue;
+    if (d->errorMap[mb] != 0 || IntraMb(d, mb) || (past.x == 0 && past.y == 0)) continue;
     const DecMv was = ScaledPast(d, past), now = d->blockMvMap[4 * mb];
     dx.push_back(now.x - was.x);
     dy.push_back(now.y - was.y);
@@ -380,7 +389,7 @@ int StillBefore(const DecoderInstance* d) {
     if (mark == kGuess || mark == kFill || WholeBlocks(mark)) continue;
     const DecMv* v = d->blockMvMap + 4 * mb;
     const int type = d->mbTypeMap[mb];
-    const bool intra = type == MB_INTRA || type == MB_INTRA_Q;
+    const bool intra = IntraMb(d, mb);
     const bool near = std::abs(v->x) + std::abs(v->y) <= 1;
     ++decoded;
     small += !intra && near;
@@ -391,14 +400,10 @@ int StillBefore(const DecoderInstance* d) {
     ++resting;
   }
   if (!moved && resting >= d->mbWidth) return 2;
-  const bool pastPredicted = d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S;
+  const bool pastPredicted = PastPredicted(d);
   if (4 * decoded < d->mbCount) return pastPredicted ? 1 : 0;
   if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return 2;
   return pastPredicted || 2 * small > decoded ? 1 : 0;
-}
-
-bool IntraMb(const DecoderInstance* d, int mb) {
-  return d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q;
 }
 
 // Whether `f` holds for every MB of the picture in the 3x3 block around mb.
@@ -419,7 +424,7 @@ bool PastStillAround(const DecoderInstance* d, int mb) {
 }
 
 bool StillAround(const DecoderInstance* d, int mb) {
-  return (d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S) && PastStillAround(d, mb);
+  return PastPredicted(d) && PastStillAround(d, mb);
 }
 
 // A coded inter MB of a damaged packet in a still part of a predicted
@@ -429,16 +434,13 @@ bool StillAround(const DecoderInstance* d, int mb) {
 // may join its neighbours nearly as well as a copy and spread to the lost
 // MBs beside.
 bool CodedInStill(const DecoderInstance* d, int mb) {
-  auto intra = [](int type) { return type == MB_INTRA || type == MB_INTRA_Q; };
-  const int type = d->mbTypeMap[mb];
-  if (type == MB_NOT_CODED || intra(type) || !StillAround(d, mb)) return false;
+  if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || !StillAround(d, mb)) return false;
   int notCoded = 0;
   const bool noneMoved = AllAround(d, mb, [&](int m) {
     const uint8_t mark = AsUnsure(d->errorMap[m]);
-    const int t = d->mbTypeMap[m];
     if (m == mb || (mark > 1 && mark != kSuspect && mark != kUnsure && mark != kShort)) return true;  // lost
-    notCoded += t == MB_NOT_CODED;
-    return mark > 1 || t == MB_NOT_CODED || intra(t);
+    notCoded += d->mbTypeMap[m] == MB_NOT_CODED;
+    return mark > 1 || d->mbTypeMap[m] == MB_NOT_CODED || IntraMb(d, m);
   });
   return noneMoved && notCoded > 0;
 }
@@ -705,7 +707,7 @@ void MarkSuspect(DecoderInstance* d, int from, int to, bool whole) {
   const int type = d->vol->vop_coding_type;
   if ((type == VOP_P || type == VOP_S) && d->packetSpareBits >= 0 && 2 * d->packetSpareBits > d->packetBits)
     for (int mb = checked; mb < to; ++mb)
-      if (d->mbTypeMap[mb] == MB_INTRA || d->mbTypeMap[mb] == MB_INTRA_Q) d->errorMap[mb] = kStray;
+      if (IntraMb(d, mb)) d->errorMap[mb] = kStray;
 }
 
 void RefineConcealment(DecoderInstance* d) {

@@ -7,7 +7,7 @@
 // It prints a row per case and the summary: cases behind FFmpeg (luma),
 // the worst deficit, the means. Environment variables narrow the sweep
 // (SWEEP_SIZES=352x288,... SWEEP_SOURCES=pan,mandel (any other name: that
-// lavfi source, unmoved, e.g. smptebars or gradients=seed=1) SWEEP_Q=3,6 SWEEP_PS=250,600
+// lavfi source, unmoved, e.g. smptebars or sierpinski=seed=1) SWEEP_Q=3,6 SWEEP_PS=250,600
 // SWEEP_KINDS=dp,plain,plainb,dpb,xvid,xvidb (xvid: libxvid, without
 // packets, so only the first packet size; h263 on request, at the sizes
 // H.263 has) SWEEP_SEEDS=1,2,3 SWEEP_FRAMES SWEEP_GOP
@@ -136,13 +136,10 @@ TEST(ConcealSweep, DISABLED_AgainstFfmpeg) {
             int w = 0, h = 0;
             std::sscanf(size.c_str(), "%dx%d", &w, &h);
             // Any other name is a lavfi source of its own, unmoved, with its
-            // options if any (gradients=seed=1: some draw at random unless seeded).
+            // options if any (sierpinski=seed=1: some draw at random unless seeded; gradients does even then).
             const std::string source = src == "pan"      ? PannedSource(w, h, frames)
                                        : src == "mandel" ? MandelbrotSource(w, h, frames)
-                                                         : "-f lavfi -i " + src +
-                                                               (src.find('=') == std::string::npos ? "=" : ":") +
-                                                               "size=" + size + ":rate=25 -vf format=yuv420p -frames:v " +
-                                                               std::to_string(frames);
+                                                         : LavfiSource(src, w, h, frames);
             // xvid and xvidb: libxvid, whose pictures are one packet each.
             const bool xvid = kind.rfind("xvid", 0) == 0;
             if (xvid && ps != List(Env("SWEEP_PS", "250,600")).front()) continue;

@@ -38,12 +38,16 @@ inline std::string PannedSource(int w, int h, int frames) {
   return buf;
 }
 
+// A lavfi source as it draws itself, unmoved; `name` may carry options
+// (sierpinski=seed=1).
+inline std::string LavfiSource(const std::string& name, int w, int h, int frames) {
+  return "-f lavfi -i " + name + (name.find('=') == std::string::npos ? "=" : ":") + "size=" + std::to_string(w) +
+         "x" + std::to_string(h) + ":rate=25 -vf format=yuv420p -frames:v " + std::to_string(frames);
+}
+
 // The Mandelbrot zoom: detail everywhere, slow motion that differs across
 // the picture.
-inline std::string MandelbrotSource(int w, int h, int frames) {
-  return "-f lavfi -i mandelbrot=size=" + std::to_string(w) + "x" + std::to_string(h) +
-         ":rate=25 -vf format=yuv420p -frames:v " + std::to_string(frames);
-}
+inline std::string MandelbrotSource(int w, int h, int frames) { return LavfiSource("mandelbrot", w, h, frames); }
 
 // Encodes with the given ffmpeg arguments into a raw elementary stream.
 inline std::vector<uint8_t> Encode(const std::string& name, const std::string& source,

@@ -929,8 +929,7 @@ TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
 void LoadStill(const char* source, int q, int victim, PanVictim* v, bool partitioned = false) {
   const std::string name =
       std::string("dmg_still_") + source + "_q" + std::to_string(q) + (partitioned ? "_dp" : "");
-  const std::string input = std::string("-f lavfi -i ") + source + "=size=320x240:rate=25 -vf format=yuv420p -frames:v " +
-                            std::to_string(victim + 1);
+  const std::string input = LavfiSource(source, 320, 240, victim + 1);
   const std::string args =
       "-c:v mpeg4 -q:v " + std::to_string(q) + " -g 25 -ps 250" + (partitioned ? " -data_partitioning 1" : "");
   LoadVictim(name.c_str(), input, victim + 1, 320, 240, args.c_str(), victim, 1, v);
@@ -1060,10 +1059,7 @@ TEST(PacketDamageTest, FewDecodedMbsSpreadNoHalfPelGuessOverAPictureLostAlmostWh
 // testsrc at 176x144 by FFmpeg's H.263 encoder with a GOB header on every
 // row (packets of 50 bytes), the first picture intra.
 Split GobPerRowH263(const char* name, int frames) {
-  return SplitH263(Encode(name,
-                          "-f lavfi -i testsrc=size=176x144:rate=25 -vf format=yuv420p -frames:v " +
-                              std::to_string(frames),
-                          "-c:v h263 -q:v 3 -ps 50", "h263"));
+  return SplitH263(Encode(name, LavfiSource("testsrc", 176, 144, frames), "-c:v h263 -q:v 3 -ps 50", "h263"));
 }
 
 // The byte offsets of the GOB start codes of an H.263 picture (byte-aligned:
@@ -1172,8 +1168,7 @@ TEST(PacketDamageTest, RefusedPictureHeaderOfAnotherSizeKeepsTheReference) {
 // its own: the sections' borders shifted, 36-45 dB.)
 TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillPicture) {
   const Split clean = SplitH263(
-      Encode("dmg_h263_bars", "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v 2",
-             "-c:v h263 -q:v 3 -ps 600", "h263"));
+      Encode("dmg_h263_bars", LavfiSource("smptebars", 352, 288, 2), "-c:v h263 -q:v 3 -ps 600", "h263"));
   ASSERT_EQ(clean.chunks.size(), 2u);
   const auto ourClean = OurDecoder(clean.config, 1, 352, 288).DecodeAll(clean.chunks);
   ASSERT_EQ(ourClean.size(), 2u);
@@ -1211,8 +1206,7 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
 // at quantiser `q`.
 void LoadXvidBars(int q, int victim, PanVictim* v) {
   const std::string name = "dmg_xvid_bars_q" + std::to_string(q);
-  const std::string input =
-      "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p -frames:v " + std::to_string(victim + 1);
+  const std::string input = LavfiSource("smptebars", 352, 288, victim + 1);
   const std::string args = "-c:v libxvid -q:v " + std::to_string(q) + " -g 25";
   LoadVictim(name.c_str(), input, victim + 1, 352, 288, args.c_str(), victim, 1, v);
 }
@@ -1244,8 +1238,8 @@ TEST(PacketDamageTest, StillPictureSpreadsNoGarbageVectorOnATie) {
 // reference: the lost rows are copied exactly.
 TEST(PacketDamageTest, StillPictureCutShortIsCopiedExactly) {
   PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars", "-f lavfi -i smptebars=size=352x288:rate=25 -vf format=yuv420p",
-                                     6, 352, 288, "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -frames:v 6", 3, 1, &v));
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars", LavfiSource("smptebars", 352, 288, 6), 6, 352, 288,
+                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 250", 3, 1, &v));
   const size_t size = v.clean.chunks[3].size();
   const struct {
     size_t keep2, keep3;
@@ -1281,9 +1275,8 @@ TEST(PacketDamageTest, StillPictureKeepsNoPastRefinementAsMotion) {
 // MB decoded in the picture moved: the lost ones stay still too.
 TEST(PacketDamageTest, LostMbsOfAStillPictureStayStill) {
   PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars_qvga",
-                                     "-f lavfi -i smptebars=size=320x240:rate=25 -vf format=yuv420p", 4, 320, 240,
-                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 250 -frames:v 4", 2, 1, &v));
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars_qvga", LavfiSource("smptebars", 320, 240, 4), 4, 320, 240,
+                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 250", 2, 1, &v));
   for (const int percent : {35, 50, 65}) {
     Picture p;
     const size_t keep = v.clean.chunks[2].size() * size_t(percent) / 100;
@@ -1299,9 +1292,8 @@ TEST(PacketDamageTest, LostMbsOfAStillPictureStayStill) {
 // though the gradient's vectors join their top edges as well (taken from
 // the gradient, they shifted the still row: 6 to 9 of its 11 MBs wrong).
 TEST(PacketDamageTest, StillH263RowBelowAMovingOneCutShortStaysStill) {
-  const Split clean = SplitH263(Encode("dmg_h263_still_row",
-                                       "-f lavfi -i testsrc=size=176x144:rate=25 -vf format=yuv420p -frames:v 14",
-                                       "-c:v h263 -q:v 6 -ps 250", "h263"));
+  const Split clean = SplitH263(
+      Encode("dmg_h263_still_row", LavfiSource("testsrc", 176, 144, 14), "-c:v h263 -q:v 6 -ps 250", "h263"));
   ASSERT_EQ(clean.chunks.size(), 14u);
   const auto ourClean = OurDecoder(clean.config, 1, 176, 144).DecodeAll(clean.chunks);
   ASSERT_EQ(ourClean.size(), 14u);
