@@ -1056,6 +1056,16 @@ TEST(PacketDamageTest, FewDecodedMbsSpreadNoHalfPelGuessOverAPictureLostAlmostWh
   }
 }
 
+// An H.263 stream of `frames` pictures by FFmpeg's encoder from `source`,
+// and our undamaged decode of it.
+void EncodeH263(const char* name, const std::string& source, const char* args, int frames, int w, int h, Split* clean,
+                std::vector<Picture>* ourClean) {
+  *clean = SplitH263(Encode(name, source, args, "h263"));
+  ASSERT_EQ(clean->chunks.size(), size_t(frames));
+  *ourClean = OurDecoder(clean->config, 1, w, h).DecodeAll(clean->chunks);
+  ASSERT_EQ(ourClean->size(), size_t(frames));
+}
+
 // testsrc at 176x144 by FFmpeg's H.263 encoder with a GOB header on every
 // row (packets of 50 bytes), the first picture intra.
 Split GobPerRowH263(const char* name, int frames) {
@@ -1167,11 +1177,10 @@ TEST(PacketDamageTest, RefusedPictureHeaderOfAnotherSizeKeepsTheReference) {
 // the failing one when its vector read before its block failed counted as
 // its own: the sections' borders shifted, 36-45 dB.)
 TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillPicture) {
-  const Split clean = SplitH263(
-      Encode("dmg_h263_bars", LavfiSource("smptebars", 352, 288, 2), "-c:v h263 -q:v 3 -ps 600", "h263"));
-  ASSERT_EQ(clean.chunks.size(), 2u);
-  const auto ourClean = OurDecoder(clean.config, 1, 352, 288).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean.size(), 2u);
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_bars", LavfiSource("smptebars", 352, 288, 2), "-c:v h263 -q:v 3 -ps 600",
+                                     2, 352, 288, &clean, &ourClean));
   // The P picture's MBs are its last 396 one bits (not coded), before the
   // zero bits that fill its last byte.
   const auto& p = clean.chunks[1];
@@ -1292,11 +1301,10 @@ TEST(PacketDamageTest, LostMbsOfAStillPictureStayStill) {
 // though the gradient's vectors join their top edges as well (taken from
 // the gradient, they shifted the still row: 6 to 9 of its 11 MBs wrong).
 TEST(PacketDamageTest, StillH263RowBelowAMovingOneCutShortStaysStill) {
-  const Split clean = SplitH263(
-      Encode("dmg_h263_still_row", LavfiSource("testsrc", 176, 144, 14), "-c:v h263 -q:v 6 -ps 250", "h263"));
-  ASSERT_EQ(clean.chunks.size(), 14u);
-  const auto ourClean = OurDecoder(clean.config, 1, 176, 144).DecodeAll(clean.chunks);
-  ASSERT_EQ(ourClean.size(), 14u);
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_still_row", LavfiSource("testsrc", 176, 144, 14),
+                                     "-c:v h263 -q:v 6 -ps 250", 14, 176, 144, &clean, &ourClean));
   for (const size_t keep : {30, 60, 90}) {
     ASSERT_GT(clean.chunks[13].size(), keep);
     auto chunks = clean.chunks;
