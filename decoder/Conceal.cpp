@@ -432,9 +432,14 @@ bool StillAround(const DecoderInstance* d, int mb) {
 // coded inter) and some are not coded. Garbage shows so (a vector or a
 // residual from codes out of step), and a shifted patch of a still picture
 // may join its neighbours nearly as well as a copy and spread to the lost
-// MBs beside.
-bool CodedInStill(const DecoderInstance* d, int mb) {
-  if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || !StillAround(d, mb)) return false;
+// MBs beside. In a picture that stands still (stillBefore 2) every part is
+// still, whatever the past vectors say: a refinement the coder made there,
+// or garbage kept in the picture before. Not so in an H.263 picture, whose
+// GOBs check nothing: the MBs of a moving part read as coded there gave
+// way too.
+bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore) {
+  const bool stillPicture = stillBefore == 2 && !d->bShortHeader;
+  if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || (!stillPicture && !StillAround(d, mb))) return false;
   int notCoded = 0;
   const bool noneMoved = AllAround(d, mb, [&](int m) {
     const uint8_t mark = AsUnsure(d->errorMap[m]);
@@ -530,9 +535,17 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // where its past vectors are zero), no vector beats none on a tie: a
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
+  // In a picture that stands still only the vectors of MBs decoded around
+  // are tried besides none: the MB's own is a refinement of the picture
+  // before, or garbage its packet read before the damage showed, and the
+  // other guesses carry such vectors on along an edge that draws them. Not
+  // in an H.263 picture: its still parts keep none on a tie already (see
+  // kStill), and leaving the vectors out there cost pictures cut short.
   const bool still = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
   for (int i = still ? 1 : 0; i < n; ++i)
-    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i, laterWins);
+    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1) &&
+        (stillBefore < 2 || d->bShortHeader || (i != 1 && !guessOnly[i])))
+      tryMv(i, laterWins);
   if (still && !keepOwn) tryMv(0, true);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
@@ -760,7 +773,8 @@ void RefineConcealment(DecoderInstance* d) {
   std::vector<bool> codedInStill(size_t(d->mbCount), false);
   for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {
     const uint8_t mark = AsUnsure(d->errorMap[mb]);
-    codedInStill[size_t(mb)] = (mark == kUnsure || mark == kShort) && CodedInStill(d, mb);
+    codedInStill[size_t(mb)] =
+        (mark == kUnsure || mark == kShort || WholeBlocks(mark)) && CodedInStill(d, mb, stillBefore);
   }
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
@@ -782,7 +796,22 @@ void RefineConcealment(DecoderInstance* d) {
       RestoreBlocks(d, kept, whole);
       const int restored = EdgeMismatch(d, mb, true);
       constexpr int kStep = 4, kFar = 3;  // mean absolute step across an edge; times the guess's
-      if (restored >= kStep * 16 * edges && kFar * guessed < restored) KeepMb(d, guess, true);
+      // A coded MB in a still part gives way too (see CodedInStill). With
+      // no decoded MB around to weigh them by, blocks far from the guess (by
+      // a mean of farMean a sample) are garbage: codes read from the damage
+      // before the data ran out. A still part's copy is near exact, so there
+      // half as far tells.
+      const bool stillPart = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
+      const int farMean = stillPart ? 16 : 32;
+      int away = 0, samples = 0;
+      for (int b = 0; edges == 0 && b < whole && b < 4; ++b, samples += 64)
+        for (int y = 0; y < 8; ++y) {
+          const int at = (8 * (b >> 1) + y) * 16 + 8 * (b & 1);
+          for (int x = 0; x < 8; ++x) away += std::abs(int(kept[at + x]) - int(guess[at + x]));
+        }
+      if (codedInStill[size_t(mb)] || (restored >= kStep * 16 * edges && kFar * guessed < restored) ||
+          away > farMean * samples)
+        KeepMb(d, guess, true);
       d->errorMap[mb] = kFilled;
     }
     if (d->errorMap[mb] == kFill) {
@@ -874,6 +903,17 @@ void RefineConcealment(DecoderInstance* d) {
     // A coded MB in a still part gives way unless it joins its neighbours
     // seamlessly: its garbage joins them about as well as the copy does.
     if (stray) *worse = 0;
+    // In a picture that stands still, an MB with no neighbour to weigh it
+    // by is weighed against the guess, mostly the copy it would be: one that
+    // differs from it by a mean of kOwnStep a sample gives way (counts as
+    // joining worse than the guess), and so does a coded MB in a still part
+    // that differs at all, also where an edge or two joined: its garbage
+    // may join a flat part seamlessly.
+    if (stillBefore == 2 && (*edges == 0 || stray) && mark != kSuspect) {
+      int differs = 0;
+      for (int y = 0; y < 16; ++y) differs += Sad(d->curY + y * d->stride, 1, saved + 16 * y, 1);
+      if (differs > (stray ? 0 : kOwnStep * 256)) *decoded = 1, *guessed = 0;
+    }
   };
   // Damage shows after it happens, so in a run of unsure MBs (or of MBs of
   // a packet that ended short) the garbage is its tail: from the MB where

@@ -981,6 +981,60 @@ TEST(PacketDamageTest, IntraMbOfACheckedPacketInAStillPictureGivesWay) {
   EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
 }
 
+// Noise in a packet of a still P-VOP of the bars or the test card (`n`
+// bytes of `noise` 0x43 0xD3 at `at`), where most of what decoded is not
+// coded: the picture stands still, whatever the past vectors around say.
+// FFmpeg comes to 29-62 dB on these; ours are exact.
+// - HD bars, picture 7, MBs 160-199: MB 168 of the packet, which ended
+//   short, decoded as coded with vector (-4,0) and joined the MBs around
+//   seamlessly; the picture before coded refinements near it, so it was
+//   not taken for garbage in a still part (63.2 dB).
+// - HD bars, picture 7, MBs 200-239: the codes failed, and the lost MBs
+//   they had read vectors (2,0) for tried those as their own; the bars'
+//   edges drew the guesses along the row to them (39.3 dB).
+// - Bars, picture 7, MBs 200-239: MB 200 ran out of data with three blocks
+//   decoded whole, a coded MB in a still part whose blocks stepped from the
+//   one decoded MB around less than three times worse than a copy (35.4 dB).
+// - HD bars, picture 7, MBs 0-39: the packet ended short with MBs 6 and 7
+//   decoded intra, garbage with no decoded MB around to weigh it by (30.1 dB).
+TEST(PacketDamageTest, StillPictureKeepsNoGarbageItCannotWeigh) {
+  const struct {
+    const char* source;
+    int victim, firstMb;
+    long at;
+    uint8_t noise;
+    int n;
+  } cases[] = {{"smptehdbars", 7, 160, 17, 0xF6, 3},
+               {"smptehdbars", 7, 200, 5, 0x81, 1},
+               {"smptebars", 7, 200, 5, 0xF6, 3},
+               {"smptehdbars", 7, 0, 13, 0x81, 1}};
+  for (const auto& c : cases) {
+    const uint8_t noise[3] = {c.noise, 0x43, 0xD3};
+    PanVictim v;
+    ASSERT_NO_FATAL_FAILURE(LoadStill(c.source, 6, c.victim, &v));
+    const size_t k = PacketAt(v.packets, c.firstMb);
+    ASSERT_EQ(v.packets[k].firstMb, c.firstMb);
+    Picture p;
+    ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, c.at, noise, c.n), &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 70) << c.source << " picture " << c.victim << " MB " << c.firstMb;
+  }
+}
+
+// Twenty bytes zeroed in the first packet of an intra picture of the RGB
+// test pattern, 320x240 (MBs 0-39): the codes ran out of data in MB 17
+// with five blocks decoded whole, a mean of 92 a sample from the fill. No
+// MB around it was decoded to weigh them by, so they were kept (30.7 dB);
+// so far from the fill, they give way to it (FFmpeg 62.1 dB).
+TEST(PacketDamageTest, FirstPictureKeepsNoWholeBlocksFarFromTheFill) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_first_rgb", LavfiSource("rgbtestsrc", 320, 240, 1), 1, 320, 240,
+                                     "-c:v mpeg4 -q:v 6 -ps 250", 0, 0, &v));
+  ASSERT_EQ(v.packets[1].firstMb, 40);
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& c) { std::fill(c.begin() + 82, c.begin() + 102, 0); }, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 70);
+}
+
 }  // namespace
 
 // The first picture cut short, with no picture before it: an MB with no
