@@ -183,6 +183,17 @@ int EndPacket(DecoderInstance* d)
             }
             return 0;
         }
+        // A plain packet of a predicted picture that ends at zeroed bytes (a
+        // stretch lost on the card) may have lost its last MB's tail: what
+        // is left of its codes reads as a whole MB and stuffing by chance
+        // (one stuffing bit is a 0). That MB is kept unless it steps far
+        // from the MBs decoded around. (In an intra picture a fill joins
+        // them better than a detailed MB that is right.)
+        const uint8_t* z = d->packetEnd;
+        const int type = d->vol->vop_coding_type;
+        if ((type == VOP_P || type == VOP_S) && !d->vol->data_partitioned && d->packetCheck != 0 &&
+            d->mbNum > d->packetFirstMb && d->dataEnd - z >= 4 && !(z[0] | z[1] | z[2] | z[3]))
+            MarkSuspect(d, d->mbNum - 1, d->mbNum, true);
         return 1;
     }
     // Damage shows after it happens: the MBs decoded up to the one before

@@ -1020,6 +1020,20 @@ TEST(PacketDamageTest, StillPictureKeepsNoGarbageItCannotWeigh) {
   }
 }
 
+// Sixteen bytes zeroed in a still P-VOP of the bars (picture 7, from byte
+// 55): the packet before them ended at the zeros as if whole, after an MB
+// whose codes the zeros cut short; what was left of them read as a whole
+// MB followed by stuffing. Kept as decoded, that MB's garbage stayed
+// (26.1 dB); weighed against the MBs decoded around, it gives way (FFmpeg
+// is exact).
+TEST(PacketDamageTest, LastMbBeforeZeroedBytesIsUnsure) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("smptebars", 6, 7, &v));
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& c) { std::fill(c.begin() + 55, c.begin() + 71, 0); }, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 70);
+}
+
 // Twenty bytes zeroed in the first packet of an intra picture of the RGB
 // test pattern, 320x240 (MBs 0-39): the codes ran out of data in MB 17
 // with five blocks decoded whole, a mean of 92 a sample from the fill. No
