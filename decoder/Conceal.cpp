@@ -432,13 +432,14 @@ bool StillAround(const DecoderInstance* d, int mb) {
 // coded inter) and some are not coded. Garbage shows so (a vector or a
 // residual from codes out of step), and a shifted patch of a still picture
 // may join its neighbours nearly as well as a copy and spread to the lost
-// MBs beside.
-bool CodedInStill(const DecoderInstance* d, int mb) {
+// MBs beside. The MBs from `end` on are not decoded yet (lost).
+bool CodedInStill(const DecoderInstance* d, int mb, int end) {
   if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || !StillAround(d, mb)) return false;
   int notCoded = 0;
   const bool noneMoved = AllAround(d, mb, [&](int m) {
     const uint8_t mark = AsUnsure(d->errorMap[m]);
-    if (m == mb || (mark > 1 && mark != kSuspect && mark != kUnsure && mark != kShort)) return true;  // lost
+    if (m == mb || m >= end || (mark > 1 && mark != kSuspect && mark != kUnsure && mark != kShort))
+      return true;  // lost
     notCoded += d->mbTypeMap[m] == MB_NOT_CODED;
     return mark > 1 || d->mbTypeMap[m] == MB_NOT_CODED || IntraMb(d, m);
   });
@@ -710,6 +711,25 @@ void MarkSuspect(DecoderInstance* d, int from, int to, bool whole) {
       if (IntraMb(d, mb)) d->errorMap[mb] = kStray;
 }
 
+// Codes that ran out at the data's end were cut there, or ran over damage
+// before it (noise read as codes that ate more bits than were coded there,
+// or a cut stretch) and on in step up to the end, which came too early.
+// Of what they decoded, a coded MB in a still part is the likeliest
+// garbage, and a copy there costs nothing: it is weighed as unsure. When
+// the failing MB had nothing left but a byte's stuffing, the codes read
+// the picture's data whole yet fell short of its MBs: out of place, so is
+// any coded MB in a still part, moved around or not.
+void MarkCodedInStill(DecoderInstance* d, int from, int to, bool all) {
+  if (d->vol->vop_coding_type == VOP_I) return;
+  std::vector<int> garbage;
+  for (int mb = from; mb < to; ++mb) {
+    const bool coded = d->mbTypeMap[mb] != MB_NOT_CODED && !IntraMb(d, mb);
+    if (d->errorMap[mb] == 0 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, to))) garbage.push_back(mb);
+  }
+  // Marked once all are told: a neighbour marked unsure counts as unmoved.
+  for (const int mb : garbage) d->errorMap[mb] = kUnsure;
+}
+
 void RefineConcealment(DecoderInstance* d) {
   if (!d->cur || !d->errorMap || d->mbCount <= 0) return;
   // Nothing pending (decoded, concealed for good, or no picture): a picture
@@ -760,7 +780,7 @@ void RefineConcealment(DecoderInstance* d) {
   std::vector<bool> codedInStill(size_t(d->mbCount), false);
   for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {
     const uint8_t mark = AsUnsure(d->errorMap[mb]);
-    codedInStill[size_t(mb)] = (mark == kUnsure || mark == kShort) && CodedInStill(d, mb);
+    codedInStill[size_t(mb)] = (mark == kUnsure || mark == kShort) && CodedInStill(d, mb, d->mbCount);
   }
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {

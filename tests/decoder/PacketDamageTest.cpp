@@ -1211,6 +1211,52 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
   }
 }
 
+// The still colour bars by FFmpeg's H.263 encoder: each predicted picture
+// is its 396 one bits (no MB coded) and the zero bits that fill its last
+// byte. Damage read as a coded MB with a vector in the second predicted
+// picture, where nothing moved before; then the codes run out at the
+// data's end: a failing MB's block reads the one bits after it as
+// coefficients up to there, or a stretch cut after them leaves the codes
+// in step up to the stuffing, 32 MBs short. The coded MBs are garbage,
+// and their shift of the bars' border in row 13 is gone (they were kept as
+// read whole; two of them, each beside the other, do not count as alone
+// in a still part).
+TEST(PacketDamageTest, CodedMbsOfStillH263CodesThatRanOutAtTheDataEndGiveWay) {
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_bars_end", LavfiSource("smptebars", 352, 288, 3),
+                                     "-c:v h263 -q:v 3 -ps 600", 3, 352, 288, &clean, &ourClean));
+  const auto& p = clean.chunks[2];
+  long last = long(p.size()) * 8 - 1;
+  while (last > 0 && !((p[size_t(last / 8)] >> (7 - last % 8)) & 1)) --last;
+  ASSERT_LT(last, long(p.size()) * 8 - 1) << "no stuffing";
+  constexpr long kFirstMb = 290;
+  const long at = last - 395 + kFirstMb;
+  // COD 0, MCBPC inter (CBPC none: "1", Cr coded: "0011"), CBPY none, the
+  // vector difference (0 "1", -1 "011").
+  const std::string stepUp = "0" "1" "11" "1" "011", failing = "0" "0011" "11" "1" "1";
+  const struct {
+    const char* what;
+    std::string bits;
+    size_t cut;  // bytes cut after them
+  } cases[] = {{"a step up before a failing MB", stepUp + failing, 0}, {"two steps up, a stretch cut after", stepUp + stepUp, 4}};
+  for (const auto& c : cases) {
+    auto chunks = clean.chunks;
+    auto& chunk = chunks[2];
+    for (size_t i = 0; i < c.bits.size(); ++i) {
+      uint8_t& byte = chunk[size_t((at + long(i)) / 8)];
+      const int shift = int(7 - (at + long(i)) % 8);
+      byte = uint8_t((byte & ~(1 << shift)) | ((c.bits[i] - '0') << shift));
+    }
+    const auto cutAt = chunk.begin() + (at + long(c.bits.size())) / 8 + 2;
+    chunk.erase(cutAt, cutAt + long(c.cut));
+    const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NE(got[2].errorMap[size_t(kFirstMb)], 0) << c.what;
+    EXPECT_EQ(LumaPsnr(got[2], ourClean[2]), 99) << c.what;
+  }
+}
+
 // Picture `victim` (a P-VOP) of the still colour bars, 352x288, by libxvid
 // at quantiser `q`.
 void LoadXvidBars(int q, int victim, PanVictim* v) {
