@@ -775,7 +775,11 @@ int ParseH263GobHeader(DecoderInstance* d)
     const int mb = gn * GobMacroblocks(d);
     // After a failed packet, a header its codes ran over names an MB it
     // decoded from garbage: that GOB is decoded again from its own header.
-    const bool retake = d->bGobFailed && mb > d->packetFirstMb && mb < d->mbNum;
+    // So is one that the failed packet's own header jumped over: that header
+    // was read from garbage (the end of a zeroed stretch reads as a GOB
+    // start code), and the GOBs it jumped over were concealed.
+    const bool jumpedOver = mb >= d->gobJumpFrom && mb < d->packetFirstMb;
+    const bool retake = d->bGobFailed && mb < d->mbNum && (mb > d->packetFirstMb || jumpedOver);
     if ((mb < d->mbNum && !retake) || mb >= d->mbCount)
         return -1;
     d->bGobFailed = 0;
@@ -783,6 +787,7 @@ int ParseH263GobHeader(DecoderInstance* d)
         ResetMap(d, mb, d->mbNum);
         SeekMacroblock(d, mb);
     }
+    d->gobJumpFrom = d->mbNum;
     if (mb > d->mbNum)
         ConcealLostMacroblocks(d, mb);
     BitstreamSkipBits(r, 2); // GFID

@@ -1145,6 +1145,24 @@ TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAPictureStartLosesNoMore) {
   for (size_t k = 2; k < g.gobs.size(); ++k) ExpectRowWhole(got[0], g.ourClean, g.gobs[k].second);
 }
 
+// The same stretch zeroed up to bytes that read as a GOB start code of row
+// 6 (quantiser 7): the GOBs the false header jumps over, and row 6 itself,
+// whose false GOB failed on garbage, decode from their own headers (they
+// were lost, their headers refused as naming MBs already concealed).
+TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAGobStartLosesNoGobItJumpsOver) {
+  GobPicture g;
+  ASSERT_NO_FATAL_FAILURE(LoadGobPicture("dmg_h263_zero_gob", &g));
+  ASSERT_GE(g.gobs.size(), 6u);
+  auto chunks = g.clean.chunks;
+  const long from = long(g.gobs[1].first) + 4, to = long(g.gobs[2].first) - 8;
+  std::fill(chunks[0].begin() + from, chunks[0].begin() + to, uint8_t(0));
+  constexpr uint8_t kGobStart6[] = {0x00, 0x00, 0x80 | 6 << 2, 7 << 3};
+  std::copy(std::begin(kGobStart6), std::end(kGobStart6), chunks[0].begin() + to);
+  const auto got = OurDecoder(g.clean.config, 1, 176, 144).DecodeAll(chunks);
+  ASSERT_EQ(got.size(), 1u);
+  for (size_t k = 2; k < g.gobs.size(); ++k) ExpectRowWhole(got[0], g.ourClean, g.gobs[k].second);
+}
+
 // A refused H.263 picture header of another size ahead of a predicted
 // picture's, which is cut short: the size stays as it was, and the lost
 // MBs are concealed from the reference as without the refused header
