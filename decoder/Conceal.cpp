@@ -723,8 +723,9 @@ void MarkCodedInStill(DecoderInstance* d, int from, int to, bool all) {
   if (d->vol->vop_coding_type == VOP_I) return;
   std::vector<int> garbage;
   for (int mb = from; mb < to; ++mb) {
+    // Decoded: marked 0, or 1 where its reference was concealed.
     const bool coded = d->mbTypeMap[mb] != MB_NOT_CODED && !IntraMb(d, mb);
-    if (d->errorMap[mb] == 0 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, to))) garbage.push_back(mb);
+    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, to))) garbage.push_back(mb);
   }
   // Marked once all are told: a neighbour marked unsure counts as unmoved.
   for (const int mb : garbage) d->errorMap[mb] = kUnsure;
