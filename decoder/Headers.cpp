@@ -773,6 +773,11 @@ int ParseH263GobHeader(DecoderInstance* d)
     BitstreamSkipBits(r, 17);
     const int gn = int(BitstreamGetBits(r, 5));
     const int mb = gn * GobMacroblocks(d);
+    BitstreamSkipBits(r, 2); // GFID
+    // A quantiser of 0 refuses the header before it moves anything.
+    const int quant = int(BitstreamGetBits(r, 5));
+    if (quant == 0)
+        return -1;
     // After a failed packet, a header its codes ran over names an MB it
     // decoded from garbage: that GOB is decoded again from its own header.
     // So is one that the failed packet's own header jumped over: that header
@@ -790,10 +795,6 @@ int ParseH263GobHeader(DecoderInstance* d)
     d->gobJumpFrom = d->mbNum;
     if (mb > d->mbNum)
         ConcealLostMacroblocks(d, mb);
-    BitstreamSkipBits(r, 2); // GFID
-    const int quant = int(BitstreamGetBits(r, 5));
-    if (quant == 0)
-        return -1;
     d->vol->vop_quant = quant;
     return 0;
 }

@@ -1146,21 +1146,25 @@ TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAPictureStartLosesNoMore) {
 }
 
 // The same stretch zeroed up to bytes that read as a GOB start code of row
-// 6 (quantiser 7): the GOBs the false header jumps over, and row 6 itself,
-// whose false GOB failed on garbage, decode from their own headers (they
-// were lost, their headers refused as naming MBs already concealed).
+// 6: the GOBs the false header jumps over, and row 6 itself, decode from
+// their own headers (they were lost, their headers refused as naming MBs
+// already concealed). With quantiser 7 the false GOB fails on garbage;
+// with quantiser 0 its header is refused, before it jumps.
 TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAGobStartLosesNoGobItJumpsOver) {
   GobPicture g;
   ASSERT_NO_FATAL_FAILURE(LoadGobPicture("dmg_h263_zero_gob", &g));
   ASSERT_GE(g.gobs.size(), 6u);
-  auto chunks = g.clean.chunks;
-  const long from = long(g.gobs[1].first) + 4, to = long(g.gobs[2].first) - 8;
-  std::fill(chunks[0].begin() + from, chunks[0].begin() + to, uint8_t(0));
-  constexpr uint8_t kGobStart6[] = {0x00, 0x00, 0x80 | 6 << 2, 7 << 3};
-  std::copy(std::begin(kGobStart6), std::end(kGobStart6), chunks[0].begin() + to);
-  const auto got = OurDecoder(g.clean.config, 1, 176, 144).DecodeAll(chunks);
-  ASSERT_EQ(got.size(), 1u);
-  for (size_t k = 2; k < g.gobs.size(); ++k) ExpectRowWhole(got[0], g.ourClean, g.gobs[k].second);
+  for (const uint8_t quant : {7, 0}) {
+    auto chunks = g.clean.chunks;
+    const long from = long(g.gobs[1].first) + 4, to = long(g.gobs[2].first) - 8;
+    std::fill(chunks[0].begin() + from, chunks[0].begin() + to, uint8_t(0));
+    const uint8_t gobStart6[] = {0x00, 0x00, 0x80 | 6 << 2, uint8_t(quant << 3)};
+    std::copy(std::begin(gobStart6), std::end(gobStart6), chunks[0].begin() + to);
+    const auto got = OurDecoder(g.clean.config, 1, 176, 144).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 1u);
+    SCOPED_TRACE("quantiser " + std::to_string(quant));
+    for (size_t k = 2; k < g.gobs.size(); ++k) ExpectRowWhole(got[0], g.ourClean, g.gobs[k].second);
+  }
 }
 
 // A refused H.263 picture header of another size ahead of a predicted
