@@ -436,14 +436,15 @@ bool StillAround(const DecoderInstance* d, int mb) {
 // still, whatever the past vectors say: a refinement the coder made there,
 // or garbage kept in the picture before. Not so in an H.263 picture, whose
 // GOBs check nothing: the MBs of a moving part read as coded there gave
-// way too.
-bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore) {
+// way too. The MBs from `end` on are not decoded yet (lost).
+bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
   const bool stillPicture = stillBefore == 2 && !d->bShortHeader;
   if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || (!stillPicture && !StillAround(d, mb))) return false;
   int notCoded = 0;
   const bool noneMoved = AllAround(d, mb, [&](int m) {
     const uint8_t mark = AsUnsure(d->errorMap[m]);
-    if (m == mb || (mark > 1 && mark != kSuspect && mark != kUnsure && mark != kShort)) return true;  // lost
+    if (m == mb || m >= end || (mark > 1 && mark != kSuspect && mark != kUnsure && mark != kShort))
+      return true;  // lost
     notCoded += d->mbTypeMap[m] == MB_NOT_CODED;
     return mark > 1 || d->mbTypeMap[m] == MB_NOT_CODED || IntraMb(d, m);
   });
@@ -723,6 +724,26 @@ void MarkSuspect(DecoderInstance* d, int from, int to, bool whole) {
       if (IntraMb(d, mb)) d->errorMap[mb] = kStray;
 }
 
+// Codes that ran out at the data's end were cut there, or ran over damage
+// before it (noise read as codes that ate more bits than were coded there,
+// or a cut stretch) and on in step up to the end, which came too early.
+// Of what they decoded, a coded MB in a still part is the likeliest
+// garbage, and a copy there costs nothing: it is weighed as unsure. When
+// the failing MB had nothing left but a byte's stuffing, the codes read
+// the picture's data whole yet fell short of its MBs: out of place, so is
+// any coded MB in a still part, moved around or not.
+void MarkCodedInStill(DecoderInstance* d, int from, int to, bool all) {
+  if (d->vol->vop_coding_type == VOP_I) return;
+  std::vector<int> garbage;
+  for (int mb = from; mb < to; ++mb) {
+    // Decoded: marked 0, or 1 where its reference was concealed.
+    const bool coded = d->mbTypeMap[mb] != MB_NOT_CODED && !IntraMb(d, mb);
+    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, 0, to))) garbage.push_back(mb);
+  }
+  // Marked once all are told: a neighbour marked unsure counts as unmoved.
+  for (const int mb : garbage) d->errorMap[mb] = kUnsure;
+}
+
 void RefineConcealment(DecoderInstance* d) {
   if (!d->cur || !d->errorMap || d->mbCount <= 0) return;
   // Nothing pending (decoded, concealed for good, or no picture): a picture
@@ -773,8 +794,8 @@ void RefineConcealment(DecoderInstance* d) {
   std::vector<bool> codedInStill(size_t(d->mbCount), false);
   for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {
     const uint8_t mark = AsUnsure(d->errorMap[mb]);
-    codedInStill[size_t(mb)] =
-        (mark == kUnsure || mark == kShort || WholeBlocks(mark)) && CodedInStill(d, mb, stillBefore);
+    codedInStill[size_t(mb)] = (mark == kUnsure || mark == kShort || WholeBlocks(mark)) &&
+                               CodedInStill(d, mb, stillBefore, d->mbCount);
   }
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {

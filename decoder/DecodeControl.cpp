@@ -453,6 +453,7 @@ int DecodeH263Frame(DecoderInstance* d)
             d->packetDecodedMbs = d->cur->decodedMbs;
             d->bGobFailed = 0;
             const BitReader start = *r;
+            d->mbStart = start;
             if (vol->vop_coding_type == VOP_I)
                 DecodeH263IPicture(d);
             else

@@ -265,6 +265,12 @@ struct DecoderInstance {
     // H.263: the packet (from a GOB header) failed, and the reader went back
     // to its first bit: its codes may have run over the next GOB header.
     int bGobFailed;
+    // H.263: the MB the current packet's GOB header jumped from; the MBs
+    // from there up to the packet's first were concealed.
+    int gobJumpFrom;
+    // H.263: the reader at the first bit of the MB being decoded (of the
+    // packet, before its first).
+    BitReader mbStart;
 };
 
 // Bytes of tab 1 used by the fixed work areas before the DC stores.

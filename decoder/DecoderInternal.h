@@ -91,6 +91,10 @@ void MarkSuspect(DecoderInstance* d, int from, int to, bool whole = false);
 // The current MB's first `blocks` blocks (in the block buffer, decoded whole
 // before its data ran out) into the picture; the rest of it is concealed.
 void KeepWholeBlocks(DecoderInstance* d, int blocks);
+// The coded inter MBs decoded from `from` up to the failing MB `to` of a
+// predicted picture whose codes ran out at the data's end that lie in a
+// still part (all: whatever moved around them) count as unsure.
+void MarkCodedInStill(DecoderInstance* d, int from, int to, bool all);
 // MBs from mbNum up to targetMb (at most packetPartsEnd) of a packet whose
 // texture failed, from its partitions: inter MBs predicted with their own
 // vectors, intra MBs from their DCs; marked lost.

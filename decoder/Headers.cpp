@@ -683,19 +683,35 @@ static void ResetMap(DecoderInstance* d, int from, int to)
         std::memset(d->errorMap + from, 255, size_t(to - from));
 }
 
+constexpr long kLongestCode = 32;
+
+// Whether the codes stopped within a code's length of the data's end.
+static bool AtDataEnd(const BitReader* r)
+{
+    return BitstreamBitsLeft(r) < kLongestCode;
+}
+
 // Whether the codes stopped within a code's length of the data's end or of
 // a zeroed stretch (32 zero bits, which no codes give): they ran out of
-// data there, and what they decoded before was read whole.
+// data there, and what they decoded before was read whole (but see
+// MarkCodedInStill).
 static bool RanOut(const BitReader* r)
 {
-    constexpr long kLongestCode = 32;
-    if (BitstreamBitsLeft(r) < kLongestCode)
+    if (AtDataEnd(r))
         return true;
     const uint8_t* at = r->ptr - r->bitsValid / 8;
     for (const uint8_t* p = at > r->start ? at - 1 : at; p < at + kLongestCode / 8 && r->end - p >= 4; ++p)
         if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0)
             return true;
     return false;
+}
+
+// Whether the reader at an MB's first bit has nothing left but a byte's
+// zero stuffing: the codes before read the picture's data to its end.
+static bool OnlyStuffingLeft(BitReader r)
+{
+    const long left = BitstreamBitsLeft(&r);
+    return left > 0 && left < 8 && BitstreamShowBits(&r, int(left)) == 0;
 }
 
 // Damage shows after it happens: the MBs of the packet decoded up to the
@@ -713,8 +729,11 @@ void FailH263Packet(DecoderInstance* d, const BitReader& start)
     const int read = d->mbNum < d->mbCount ? d->mbNum + 1 : d->mbCount;
     if (d->pastMvMap && d->vol->vop_coding_type != VOP_I && read > keep)
         std::memcpy(d->blockMvMap + 4 * keep, d->pastMvMap + 4 * keep, size_t(read - keep) * 4 * sizeof(DecMv));
-    if (ranOut)
+    if (ranOut) {
+        if (AtDataEnd(&d->reader))
+            MarkCodedInStill(d, first, d->mbNum, OnlyStuffingLeft(d->mbStart));
         return;
+    }
     ResetMap(d, keep, d->mbNum);
     d->packetSpareBits = -1;
     MarkSuspect(d, first, keep);
@@ -754,9 +773,18 @@ int ParseH263GobHeader(DecoderInstance* d)
     BitstreamSkipBits(r, 17);
     const int gn = int(BitstreamGetBits(r, 5));
     const int mb = gn * GobMacroblocks(d);
+    BitstreamSkipBits(r, 2); // GFID
+    // A quantiser of 0 refuses the header before it moves anything.
+    const int quant = int(BitstreamGetBits(r, 5));
+    if (quant == 0)
+        return -1;
     // After a failed packet, a header its codes ran over names an MB it
     // decoded from garbage: that GOB is decoded again from its own header.
-    const bool retake = d->bGobFailed && mb > d->packetFirstMb && mb < d->mbNum;
+    // So is one that the failed packet's own header jumped over: that header
+    // was read from garbage (the end of a zeroed stretch reads as a GOB
+    // start code), and the GOBs it jumped over were concealed.
+    const bool jumpedOver = mb >= d->gobJumpFrom && mb < d->packetFirstMb;
+    const bool retake = d->bGobFailed && mb < d->mbNum && (mb > d->packetFirstMb || jumpedOver);
     if ((mb < d->mbNum && !retake) || mb >= d->mbCount)
         return -1;
     d->bGobFailed = 0;
@@ -764,12 +792,9 @@ int ParseH263GobHeader(DecoderInstance* d)
         ResetMap(d, mb, d->mbNum);
         SeekMacroblock(d, mb);
     }
+    d->gobJumpFrom = d->mbNum;
     if (mb > d->mbNum)
         ConcealLostMacroblocks(d, mb);
-    BitstreamSkipBits(r, 2); // GFID
-    const int quant = int(BitstreamGetBits(r, 5));
-    if (quant == 0)
-        return -1;
     d->vol->vop_quant = quant;
     return 0;
 }

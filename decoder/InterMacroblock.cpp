@@ -582,6 +582,7 @@ void DecodeH263PPicture(DecoderInstance* d) {
   while (d->mbNum < d->mbCount) {
     if (BitstreamBitsLeft(r) <= 0) return;
     if (d->mbX == 0 && d->mbInPacket > 0 && GobStartAhead(r)) return;
+    d->mbStart = *r;
     DecMv* mv = d->blockMvCursor;
     if (BitstreamGetBit(r)) {  // COD: not coded
       *d->mbTypeCursor = MB_NOT_CODED;

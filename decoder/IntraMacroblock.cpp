@@ -234,6 +234,7 @@ void DecodeH263IPicture(DecoderInstance* d)
     while (d->mbNum < d->mbCount) {
         if (PastEnd(r))
             break;
+        d->mbStart = *r;
         const int mcbpc = ReadMcbpcIntra(r);
         if (mcbpc < 0)
             break;

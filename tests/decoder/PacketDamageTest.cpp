@@ -1213,6 +1213,28 @@ TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAPictureStartLosesNoMore) {
   for (size_t k = 2; k < g.gobs.size(); ++k) ExpectRowWhole(got[0], g.ourClean, g.gobs[k].second);
 }
 
+// The same stretch zeroed up to bytes that read as a GOB start code of row
+// 6: the GOBs the false header jumps over, and row 6 itself, decode from
+// their own headers (they were lost, their headers refused as naming MBs
+// already concealed). With quantiser 7 the false GOB fails on garbage;
+// with quantiser 0 its header is refused, before it jumps.
+TEST(PacketDamageTest, ZeroedStretchThatEndsLikeAGobStartLosesNoGobItJumpsOver) {
+  GobPicture g;
+  ASSERT_NO_FATAL_FAILURE(LoadGobPicture("dmg_h263_zero_gob", &g));
+  ASSERT_GE(g.gobs.size(), 6u);
+  for (const uint8_t quant : {7, 0}) {
+    auto chunks = g.clean.chunks;
+    const long from = long(g.gobs[1].first) + 4, to = long(g.gobs[2].first) - 8;
+    std::fill(chunks[0].begin() + from, chunks[0].begin() + to, uint8_t(0));
+    const uint8_t gobStart6[] = {0x00, 0x00, 0x80 | 6 << 2, uint8_t(quant << 3)};
+    std::copy(std::begin(gobStart6), std::end(gobStart6), chunks[0].begin() + to);
+    const auto got = OurDecoder(g.clean.config, 1, 176, 144).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 1u);
+    SCOPED_TRACE("quantiser " + std::to_string(quant));
+    for (size_t k = 2; k < g.gobs.size(); ++k) ExpectRowWhole(got[0], g.ourClean, g.gobs[k].second);
+  }
+}
+
 // A refused H.263 picture header of another size ahead of a predicted
 // picture's, which is cut short: the size stays as it was, and the lost
 // MBs are concealed from the reference as without the refused header
@@ -1277,6 +1299,55 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
     EXPECT_EQ(got[1].errorMap.back(), 1) << c.what;
     EXPECT_EQ(LumaPsnr(got[1], ourClean[1]), 99) << c.what;
   }
+}
+
+// The still colour bars by FFmpeg's H.263 encoder: each predicted picture
+// is its 396 one bits (no MB coded) and the zero bits that fill its last
+// byte. Damage read as a coded MB with a vector in the second predicted
+// picture, where nothing moved before; then the codes run out at the
+// data's end: a failing MB's block reads the one bits after it as
+// coefficients up to there, or a stretch cut after them leaves the codes
+// in step up to the stuffing, 32 MBs short. The coded MBs are garbage,
+// and their shift of the bars' border in row 13 is gone (they were kept as
+// read whole; two of them, each beside the other, do not count as alone
+// in a still part).
+TEST(PacketDamageTest, CodedMbsOfStillH263CodesThatRanOutAtTheDataEndGiveWay) {
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_bars_end", LavfiSource("smptebars", 352, 288, 3),
+                                     "-c:v h263 -q:v 3 -ps 600", 3, 352, 288, &clean, &ourClean));
+  const auto& p = clean.chunks[2];
+  long last = long(p.size()) * 8 - 1;
+  while (last > 0 && !((p[size_t(last / 8)] >> (7 - last % 8)) & 1)) --last;
+  ASSERT_LT(last, long(p.size()) * 8 - 1) << "no stuffing";
+  constexpr long kFirstMb = 290;
+  const long at = last - 395 + kFirstMb;
+  // COD 0, MCBPC inter (CBPC none: "1", Cr coded: "0011"), CBPY none, the
+  // vector difference (0 "1", -1 "011").
+  const std::string stepUp = "0" "1" "11" "1" "011", failing = "0" "0011" "11" "1" "1";
+  const struct {
+    const char* what;
+    std::string bits;
+    size_t cut;  // bytes cut after them
+  } cases[] = {{"a step up before a failing MB", stepUp + failing, 0}, {"two steps up, a stretch cut after", stepUp + stepUp, 4}};
+  // The picture before whole, or cut short: its MBs concealed, the damaged
+  // picture's MBs decoded from them are marked so.
+  for (const bool pastCut : {false, true})
+    for (const auto& c : cases) {
+      auto chunks = clean.chunks;
+      if (pastCut) chunks[1].resize(8);
+      auto& chunk = chunks[2];
+      for (size_t i = 0; i < c.bits.size(); ++i) {
+        uint8_t& byte = chunk[size_t((at + long(i)) / 8)];
+        const int shift = int(7 - (at + long(i)) % 8);
+        byte = uint8_t((byte & ~(1 << shift)) | ((c.bits[i] - '0') << shift));
+      }
+      const auto cutAt = chunk.begin() + (at + long(c.bits.size())) / 8 + 2;
+      chunk.erase(cutAt, cutAt + long(c.cut));
+      const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
+      ASSERT_EQ(got.size(), 3u);
+      EXPECT_EQ(LumaPsnr(got[2], ourClean[2]), 99) << c.what << (pastCut ? ", the picture before cut" : "");
+    }
 }
 
 // Picture `victim` (a P-VOP) of the still colour bars, 352x288, by libxvid
