@@ -490,11 +490,12 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // neighbour decoded in this picture moves about as it did (the motion
   // held); otherwise the motion changed there and the edges choose. Not so
   // in a picture that stands still: its past vector is no motion.
-  bool agrees = true;
+  bool agrees = true, repeated = false;
   for (int k = 4; k < 8; ++k) {
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     agrees &= std::abs(v.x - cand[1].x) + std::abs(v.y - cand[1].y) <= kNear;
+    repeated |= v.x == cand[1].x && v.y == cand[1].y;
   }
   const bool keepOwn = agrees && (cand[1].x != 0 || cand[1].y != 0) && stillBefore < 2;
   DecMv best = cand[0];
@@ -531,8 +532,16 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
   const bool still = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
+  // Nor is a lost MB's own vector (its stale one, then its first guess) a
+  // guess in an MPEG-4 picture that stands still: the coder's refinement of
+  // a flat or still part, arbitrary from picture to picture, that the
+  // guessed neighbours carry on; unless a side neighbour decoded in this
+  // picture has the very same (the coder refines that part alike in every
+  // picture). H.263 pictures, whose guesses break ties the other way (see
+  // laterWins), keep it.
+  const bool stale = lost && stillBefore == 2 && !repeated && !d->bShortHeader;
   for (int i = still ? 1 : 0; i < n; ++i)
-    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i, laterWins);
+    if ((i != 1 || ((cand[1].x != 0 || cand[1].y != 0) && !stale)) && (!keepOwn || i == 1)) tryMv(i, laterWins);
   if (still && !keepOwn) tryMv(0, true);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;

@@ -981,6 +981,26 @@ TEST(PacketDamageTest, IntraMbOfACheckedPacketInAStillPictureGivesWay) {
   EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
 }
 
+// A still P picture of the RGB test card lost from MB 60 to 139 (its
+// packets zeroed, as lost sectors read back). The encoder gives the card's
+// flat colour bands small vectors that change from picture to picture: lost
+// MBs kept theirs from the picture before, and the guesses carried them
+// from one lost MB to the next, onto the bands' edges, which a half-pel
+// shift smooths (47.5 dB). Most of the picture decoded not coded: it stands
+// still, and the lost MBs keep no stale vector.
+TEST(PacketDamageTest, StillPictureLostInRowsKeepsNoStaleRefinement) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("rgbtestsrc", 3, 8, &v, true));
+  size_t from, to;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(60, 100, &from));
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(140, -1, &to));
+  const long begin = static_cast<long>(v.packets[from].offset), end = static_cast<long>(v.packets[to].offset);
+  auto zero = [=](std::vector<uint8_t>& c) { std::fill(c.begin() + begin, c.begin() + end, 0); };
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(zero, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
 }  // namespace
 
 // The first picture cut short, with no picture before it: an MB with no
