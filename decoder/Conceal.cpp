@@ -951,6 +951,10 @@ void RefineConcealment(DecoderInstance* d) {
     const bool keep = worse * guessed >= decoded && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
     if (keep) {
       putBack();
+      // A stray kept for joining seamlessly (a shift of vertical bars does)
+      // keeps its picture, not its vector: garbage in a still part, which
+      // the lost MBs around and a B-VOP's direct mode would carry on.
+      if (codedInStill[size_t(mb)]) std::memset(d->blockMvCursor, 0, 4 * sizeof(DecMv));
       d->errorMap[mb] = mark != kSuspect ? kKeptUnsure : kKept;
       continue;
     }

@@ -1001,6 +1001,24 @@ TEST(PacketDamageTest, StillPictureLostInRowsKeepsNoStaleRefinement) {
   EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
 }
 
+// Six bytes of noise in the motion partition of a still P picture of the
+// colour bars (MBs 160-199, all not coded): the codes read MBs 160-169 as
+// coded, vertical vectors among them, before they failed. A vertical shift
+// of the bars joins their neighbours seamlessly, so those MBs were kept, and
+// the lost MBs of the row below took their (0,2) onto the bars' lower edge
+// (34.3 dB, kept by every picture after). Kept so, garbage in a still part
+// leaves its picture, not its vector.
+TEST(PacketDamageTest, GarbageKeptInAStillPictureLeavesNoVector) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("smptebars", 3, 7, &v, true));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(160, 200, &k));
+  const uint8_t noise[6] = {0xB1, 0x85, 0xE5, 0x3F, 0x51, 0xC3};
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 4, noise, 6), &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
 }  // namespace
 
 // The first picture cut short, with no picture before it: an MB with no
