@@ -948,7 +948,13 @@ void RefineConcealment(DecoderInstance* d) {
     setAside(mb);
     int decoded, guessed, edges, worse;
     weigh(mb, mark, &decoded, &guessed, &edges, &worse);
-    const bool keep = worse * guessed >= decoded && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
+    // A stray of a picture in packets gives way on a seamless tie too: in a
+    // still part a shift that no edge shows is as likely garbage, and the
+    // copy is right. (A stray of an H.263 picture or of one packet keeps its
+    // picture: there the pans lost more than the still pictures won.)
+    const bool strayTie = codedInStill[size_t(mb)] && !d->bShortHeader && d->packetFirstMb > 0 && guessed == 0;
+    const bool keep =
+        worse * guessed >= decoded && !strayTie && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
     if (keep) {
       putBack();
       // A stray kept for joining seamlessly (a shift of vertical bars does)

@@ -1019,6 +1019,29 @@ TEST(PacketDamageTest, GarbageKeptInAStillPictureLeavesNoVector) {
   EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
 }
 
+// Noise in three packets of a still P picture of the colour bars (352x288,
+// data-partitioned). MBs the codes read from the damage as coded join their
+// neighbours seamlessly, and so does a copy: on that tie the garbage stayed,
+// a shift of the bars that no edge shows (56.5 dB, kept to the GOP's end).
+// In a still part the copy wins the tie.
+TEST(PacketDamageTest, GarbageInAStillPictureGivesWayToACopyJoiningAsWell) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars_cif_dp", LavfiSource("smptebars", 352, 288, 37), 37, 352, 288,
+                                     "-c:v mpeg4 -q:v 3 -g 25 -ps 250 -data_partitioning 1", 36, 1, &v));
+  auto noise = [](std::vector<uint8_t>& c) {
+    const struct {
+      size_t at;
+      std::vector<uint8_t> bytes;
+    } bursts[] = {{12, {0x5F, 0x31, 0x95, 0x7F, 0xCF}},
+                  {32, {0xA7, 0xE1, 0x95, 0xAD, 0x5D, 0xA7, 0x8F, 0xF9}},
+                  {76, {0x83, 0xB9}}};
+    for (const auto& b : bursts) std::copy(b.bytes.begin(), b.bytes.end(), c.begin() + long(b.at));
+  };
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(noise, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
 }  // namespace
 
 // The first picture cut short, with no picture before it: an MB with no
