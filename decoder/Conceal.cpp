@@ -496,11 +496,12 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // neighbour decoded in this picture moves about as it did (the motion
   // held); otherwise the motion changed there and the edges choose. Not so
   // in a picture that stands still: its past vector is no motion.
-  bool agrees = true;
+  bool agrees = true, repeated = false;
   for (int k = 4; k < 8; ++k) {
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     agrees &= std::abs(v.x - cand[1].x) + std::abs(v.y - cand[1].y) <= kNear;
+    repeated |= v.x == cand[1].x && v.y == cand[1].y;
   }
   const bool keepOwn = agrees && (cand[1].x != 0 || cand[1].y != 0) && stillBefore < 2;
   DecMv best = cand[0];
@@ -536,16 +537,20 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // where its past vectors are zero), no vector beats none on a tie: a
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
-  // In a picture that stands still only the vectors of MBs decoded around
-  // are tried besides none: the MB's own is a refinement of the picture
-  // before, or garbage its packet read before the damage showed, and the
-  // other guesses carry such vectors on along an edge that draws them. Not
-  // in an H.263 picture: its still parts keep none on a tie already (see
-  // kStill), and leaving the vectors out there cost pictures cut short.
   const bool still = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
+  // In an MPEG-4 picture that stands still only the vectors of MBs decoded
+  // around are tried besides none. The MB's own is the coder's refinement
+  // of a flat or still part in the picture before, arbitrary from picture
+  // to picture, or garbage its packet read before the damage showed, and
+  // the other guesses carry such vectors on along an edge that draws them;
+  // unless a side neighbour decoded in this picture has the very same (the
+  // coder refines that part alike in every picture). Not in an H.263
+  // picture: its still parts keep none on a tie already (see kStill), and
+  // leaving the vectors out there cost pictures cut short.
+  const bool standsStill = stillBefore == 2 && !d->bShortHeader;
   for (int i = still ? 1 : 0; i < n; ++i)
     if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1) &&
-        (stillBefore < 2 || d->bShortHeader || (i != 1 && !guessOnly[i])))
+        (!standsStill || (i == 1 ? repeated : !guessOnly[i])))
       tryMv(i, laterWins);
   if (still && !keepOwn) tryMv(0, true);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
@@ -1000,9 +1005,19 @@ void RefineConcealment(DecoderInstance* d) {
     setAside(mb);
     int decoded, guessed, edges, worse;
     weigh(mb, mark, &decoded, &guessed, &edges, &worse);
-    const bool keep = worse * guessed >= decoded && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
+    // A stray of a picture in packets gives way on a seamless tie too: in a
+    // still part a shift that no edge shows is as likely garbage, and the
+    // copy is right. (A stray of an H.263 picture or of one packet keeps its
+    // picture: there the pans lost more than the still pictures won.)
+    const bool strayTie = codedInStill[size_t(mb)] && !d->bShortHeader && d->packetFirstMb > 0 && guessed == 0;
+    const bool keep =
+        worse * guessed >= decoded && !strayTie && ((mark != kUnsure && mark != kShort) || mb < tailFrom);
     if (keep) {
       putBack();
+      // A stray kept for joining seamlessly (a shift of vertical bars does)
+      // keeps its picture, not its vector: garbage in a still part, which
+      // the lost MBs around and a B-VOP's direct mode would carry on.
+      if (codedInStill[size_t(mb)]) std::memset(d->blockMvCursor, 0, 4 * sizeof(DecMv));
       d->errorMap[mb] = mark != kSuspect ? kKeptUnsure : kKept;
       continue;
     }

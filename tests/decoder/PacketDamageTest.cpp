@@ -1049,6 +1049,67 @@ TEST(PacketDamageTest, FirstPictureKeepsNoWholeBlocksFarFromTheFill) {
   EXPECT_GT(LumaPsnr(p, v.Clean()), 70);
 }
 
+// A still P picture of the RGB test card lost from MB 60 to 139 (its
+// packets zeroed, as lost sectors read back). The encoder gives the card's
+// flat colour bands small vectors that change from picture to picture: lost
+// MBs kept theirs from the picture before, and the guesses carried them
+// from one lost MB to the next, onto the bands' edges, which a half-pel
+// shift smooths (47.5 dB). Most of the picture decoded not coded: it stands
+// still, and the lost MBs keep no stale vector.
+TEST(PacketDamageTest, StillPictureLostInRowsKeepsNoStaleRefinement) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("rgbtestsrc", 3, 8, &v, true));
+  size_t from, to;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(60, 100, &from));
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(140, -1, &to));
+  const long begin = static_cast<long>(v.packets[from].offset), end = static_cast<long>(v.packets[to].offset);
+  auto zero = [=](std::vector<uint8_t>& c) { std::fill(c.begin() + begin, c.begin() + end, 0); };
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(zero, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
+// Six bytes of noise in the motion partition of a still P picture of the
+// colour bars (MBs 160-199, all not coded): the codes read MBs 160-169 as
+// coded, vertical vectors among them, before they failed. A vertical shift
+// of the bars joins their neighbours seamlessly, so those MBs were kept, and
+// the lost MBs of the row below took their (0,2) onto the bars' lower edge
+// (34.3 dB, kept by every picture after). Kept so, garbage in a still part
+// leaves its picture, not its vector.
+TEST(PacketDamageTest, GarbageKeptInAStillPictureLeavesNoVector) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("smptebars", 3, 7, &v, true));
+  size_t k;
+  ASSERT_NO_FATAL_FAILURE(v.PacketFrom(160, 200, &k));
+  const uint8_t noise[6] = {0xB1, 0x85, 0xE5, 0x3F, 0x51, 0xC3};
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, 4, noise, 6), &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
+// Noise in three packets of a still P picture of the colour bars (352x288,
+// data-partitioned). MBs the codes read from the damage as coded join their
+// neighbours seamlessly, and so does a copy: on that tie the garbage stayed,
+// a shift of the bars that no edge shows (56.5 dB, kept to the GOP's end).
+// In a still part the copy wins the tie.
+TEST(PacketDamageTest, GarbageInAStillPictureGivesWayToACopyJoiningAsWell) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars_cif_dp", LavfiSource("smptebars", 352, 288, 37), 37, 352, 288,
+                                     "-c:v mpeg4 -q:v 3 -g 25 -ps 250 -data_partitioning 1", 36, 1, &v));
+  auto noise = [](std::vector<uint8_t>& c) {
+    const struct {
+      size_t at;
+      std::vector<uint8_t> bytes;
+    } bursts[] = {{12, {0x5F, 0x31, 0x95, 0x7F, 0xCF}},
+                  {32, {0xA7, 0xE1, 0x95, 0xAD, 0x5D, 0xA7, 0x8F, 0xF9}},
+                  {76, {0x83, 0xB9}}};
+    for (const auto& b : bursts) std::copy(b.bytes.begin(), b.bytes.end(), c.begin() + long(b.at));
+  };
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(noise, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 60);
+}
+
 }  // namespace
 
 // The first picture cut short, with no picture before it: an MB with no
