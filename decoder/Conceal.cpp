@@ -245,18 +245,32 @@ inline int Sad16x16(const uint8_t* a, const uint8_t* b, int stride) {
 // decoded MBs differ more from the past picture than that picture differs
 // from itself one MB row lower (a cut, or fast motion). The MBs of a packet
 // that ended short count as decoded: a picture cut off in its first packet
-// has no others.
+// has no others. Not when the past picture stood still (nine tenths of its
+// MBs moved by at most a half sample) and the decoded MBs differ from it by
+// no more than the coder's noise: the rows of still bars or stripes repeat,
+// and such a picture differs from itself less than from its own coding.
 bool SpatialFillLikely(const DecoderInstance* d) {
   const int stride = d->stride;
-  long score = 0;
+  long score = 0, differ = 0, decoded = 0;
   for (int mb = 0; mb + d->mbWidth < d->mbCount; ++mb) {
     if (d->errorMap[mb] != 0 && d->errorMap[mb] != kShort) continue;
     if (d->fwdRef->errorMap[mb] == 255) return true;
     const long off = long(mb / d->mbWidth) * 16 * stride + (mb % d->mbWidth) * 16;
     const uint8_t* past = d->fwdRef->pY + off;
-    score += Sad16x16(d->cur->pY + off, past, stride) - Sad16x16(past, past + 16 * stride, stride);
+    const int sad = Sad16x16(d->cur->pY + off, past, stride);
+    score += sad - Sad16x16(past, past + 16 * stride, stride);
+    differ += sad;
+    ++decoded;
   }
-  return score > 0;
+  if (score <= 0) return false;
+  if (!PastPredicted(d)) return true;
+  int still = 0;
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    const DecMv v = d->pastMvMap[4 * mb];
+    still += std::abs(v.x) + std::abs(v.y) <= 1;
+  }
+  constexpr long kNoise = 4;  // mean absolute difference a sample
+  return 10 * still < 9 * d->mbCount || differ > kNoise * 256 * decoded;
 }
 
 // A predicted picture whose decoded MBs are mostly intra (a cut, or motion

@@ -1276,6 +1276,24 @@ TEST(PacketDamageTest, StillPictureKeepsNoPastRefinementAsMotion) {
   EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
 }
 
+// The intra picture of libxvid's still RGB stripes (one packet, no resync
+// markers) cut short after a P picture lost whole: the stripes repeat down
+// their rows, so the past picture differs from itself one MB row lower less
+// than the MBs decoded differ from it by the coder's noise and the past
+// concealment's, and the lost rows were filled from within the picture as
+// after a cut (14.2 dB). The past picture stood still: they are copied.
+TEST(PacketDamageTest, StillIntraPictureCutShortCopiesItsLostRows) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_rgb_i", LavfiSource("rgbtestsrc", 320, 240, 26), 26, 320, 240,
+                                     "-c:v libxvid -q:v 3 -g 25", 25, 0, &v));
+  auto chunks = v.clean.chunks;
+  chunks[10].resize(12);
+  chunks[25].resize(chunks[25].size() * 15 / 100);
+  const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 25, v.w, v.h);
+  ASSERT_EQ(got.size(), 26u);
+  EXPECT_GT(LumaPsnr(got[25], v.Clean()), LumaPsnr(got[24], v.Clean()) - 1);
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
