@@ -91,6 +91,18 @@ inline bool PastPredicted(const DecoderInstance* d) {
   return d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S;
 }
 
+// Whether the past anchor is a predicted picture that stood still: nine
+// tenths of its MBs moved by at most a half sample.
+bool PastStoodStill(const DecoderInstance* d) {
+  if (!PastPredicted(d)) return false;
+  int still = 0;
+  for (int mb = 0; mb < d->mbCount; ++mb) {
+    const DecMv v = d->pastMvMap[4 * mb];
+    still += std::abs(v.x) + std::abs(v.y) <= 1;
+  }
+  return 10 * still >= 9 * d->mbCount;
+}
+
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
   return mark == kGuess || mark == kFill || AsUnsure(mark) == kUnsure || mark == kWeighed || mark == kKeptUnsure ||
@@ -262,15 +274,8 @@ bool SpatialFillLikely(const DecoderInstance* d) {
     differ += sad;
     ++decoded;
   }
-  if (score <= 0) return false;
-  if (!PastPredicted(d)) return true;
-  int still = 0;
-  for (int mb = 0; mb < d->mbCount; ++mb) {
-    const DecMv v = d->pastMvMap[4 * mb];
-    still += std::abs(v.x) + std::abs(v.y) <= 1;
-  }
   constexpr long kNoise = 4;  // mean absolute difference a sample
-  return 10 * still < 9 * d->mbCount || differ > kNoise * 256 * decoded;
+  return score > 0 && (!PastStoodStill(d) || differ > kNoise * 256 * decoded);
 }
 
 // A predicted picture whose decoded MBs are mostly intra (a cut, or motion
@@ -503,14 +508,19 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // motion there in the picture before. So it does when every side
   // neighbour decoded in this picture moves about as it did (the motion
   // held); otherwise the motion changed there and the edges choose. Not so
-  // in a picture that stands still: its past vector is no motion.
+  // in a picture that stands still: its past vector is no motion. A past
+  // vector of none is kept only after a picture that stood still almost
+  // everywhere (elsewhere it may be an intra MB's, which says nothing): the
+  // guesses around carry the coder's small vectors of flat parts, which
+  // smooth ramps' edges hardly tell from none.
   bool agrees = true;
   for (int k = 4; k < 8; ++k) {
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     agrees &= std::abs(v.x - cand[1].x) + std::abs(v.y - cand[1].y) <= kNear;
   }
-  const bool keepOwn = agrees && (cand[1].x != 0 || cand[1].y != 0) && stillBefore < 2;
+  const bool ownMoved = cand[1].x != 0 || cand[1].y != 0;
+  const bool keepOwn = agrees && (ownMoved || PastStoodStill(d)) && stillBefore < 2;
   DecMv best = cand[0];
   long bestScore = -1;
   int bestMismatch = 0;
@@ -545,9 +555,10 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
   const bool still = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
+  const int own = ownMoved ? 1 : 0;
   for (int i = still ? 1 : 0; i < n; ++i)
-    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i, laterWins);
-  if (still && !keepOwn) tryMv(0, true);
+    if ((i != 1 || ownMoved) && (!keepOwn || i == own)) tryMv(i, laterWins);
+  if (still && (!keepOwn || own == 0)) tryMv(0, true);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;

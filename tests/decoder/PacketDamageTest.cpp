@@ -1294,6 +1294,24 @@ TEST(PacketDamageTest, StillIntraPictureCutShortCopiesItsLostRows) {
   EXPECT_GT(LumaPsnr(got[25], v.Clean()), LumaPsnr(got[24], v.Clean()) - 1);
 }
 
+// A P picture of the still RGB stripes cut short (a tenth, three tenths,
+// half of it left). The coder gives the stripes' flat parts small vectors
+// of no motion, which the guesses around a lost MB that had none carry,
+// and the edges of the stripes' smooth ramps hardly tell them from none
+// (41.2-46.6 dB). The past picture stood still almost everywhere: a lost
+// MB that did not move there, with no decoded side neighbour that moves,
+// keeps none, as one that moved keeps its vector.
+TEST(PacketDamageTest, LostMbThatStoodStillInAStillPictureStaysStill) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("rgbtestsrc", 6, 3, &v));
+  for (const int percent : {10, 30, 50}) {
+    Picture p;
+    const size_t keep = v.clean.chunks[3].size() * size_t(percent) / 100;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { c.resize(keep); }, &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << percent << "% left";
+  }
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
