@@ -91,15 +91,15 @@ inline bool PastPredicted(const DecoderInstance* d) {
   return d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S;
 }
 
+// A vector of a half sample at most.
+inline bool Small(DecMv v) { return std::abs(v.x) + std::abs(v.y) <= 1; }
+
 // Whether the past anchor is a predicted picture that stood still: nine
 // tenths of its MBs moved by at most a half sample.
 bool PastStoodStill(const DecoderInstance* d) {
   if (!PastPredicted(d)) return false;
   int still = 0;
-  for (int mb = 0; mb < d->mbCount; ++mb) {
-    const DecMv v = d->pastMvMap[4 * mb];
-    still += std::abs(v.x) + std::abs(v.y) <= 1;
-  }
+  for (int mb = 0; mb < d->mbCount; ++mb) still += Small(d->pastMvMap[4 * mb]);
   return 10 * still >= 9 * d->mbCount;
 }
 
@@ -698,8 +698,10 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
       DecMv* mv = d->blockMvCursor;
       // In a still part, none rather than a vector this picture's packet
       // decoded before its damage showed: garbage there, more likely than
-      // motion.
-      const bool still = mark == kGuess && d->vol->vop_coding_type != VOP_I && StillAround(d, d->mbNum);
+      // motion. So after a picture that stood still almost everywhere, where
+      // a past vector of a half sample at most was the coder's refinement.
+      const bool still = mark == kGuess && d->vol->vop_coding_type != VOP_I &&
+                         (StillAround(d, d->mbNum) || (PastStoodStill(d) && Small(d->pastMvMap[4 * d->mbNum])));
       if (mark != kGuess || still) std::memset(mv, 0, 4 * sizeof(DecMv));
       for (int k = 0; mark == kGuess && d->vol->vop_coding_type != VOP_I && k < 4; ++k) mv[k] = ScaledPast(d, mv[k]);
       *d->fieldSelectCursor = -1;

@@ -1312,6 +1312,27 @@ TEST(PacketDamageTest, LostMbThatStoodStillInAStillPictureStaysStill) {
   }
 }
 
+// Two P pictures of the still HD colour bars cut short one after the
+// other (three fifths of the first left, a tenth to three fifths of the
+// second). The coder refines a still picture with half-pel vectors here and
+// there; the lost MBs kept those of the picture before as their motion,
+// smoothing the bars' edges, and the next picture's losses carried them on
+// (32.9-38.3 dB). After a picture that stood still almost everywhere a
+// lost MB's past vector of a half sample at most is none.
+TEST(PacketDamageTest, LostMbsAfterAStillPictureKeepNoHalfPelRefinement) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_hdbars", LavfiSource("smptehdbars", 320, 240, 5), 5, 320, 240,
+                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 250", 4, 1, &v));
+  for (const int percent : {10, 30, 60}) {
+    auto chunks = v.clean.chunks;
+    chunks[3].resize(chunks[3].size() * 3 / 5);
+    chunks[4].resize(chunks[4].size() * size_t(percent) / 100);
+    const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 4, v.w, v.h);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_GT(LumaPsnr(got[4], v.Clean()), 65) << percent << "% of the second left";
+  }
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
