@@ -91,6 +91,18 @@ inline bool PastPredicted(const DecoderInstance* d) {
   return d->fwdRef->codingType == VOP_P || d->fwdRef->codingType == VOP_S;
 }
 
+// A vector of a half sample at most.
+inline bool Small(DecMv v) { return std::abs(v.x) + std::abs(v.y) <= 1; }
+
+// Whether the past anchor is a predicted picture that stood still: nine
+// tenths of its MBs moved by at most a half sample.
+bool PastStoodStill(const DecoderInstance* d) {
+  if (!PastPredicted(d)) return false;
+  int still = 0;
+  for (int mb = 0; mb < d->mbCount; ++mb) still += Small(d->pastMvMap[4 * mb]);
+  return 10 * still >= 9 * d->mbCount;
+}
+
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
   return mark == kGuess || mark == kFill || AsUnsure(mark) == kUnsure || mark == kWeighed || mark == kKeptUnsure ||
@@ -245,18 +257,25 @@ inline int Sad16x16(const uint8_t* a, const uint8_t* b, int stride) {
 // decoded MBs differ more from the past picture than that picture differs
 // from itself one MB row lower (a cut, or fast motion). The MBs of a packet
 // that ended short count as decoded: a picture cut off in its first packet
-// has no others.
+// has no others. Not when the past picture stood still (nine tenths of its
+// MBs moved by at most a half sample) and the decoded MBs differ from it by
+// no more than the coder's noise: the rows of still bars or stripes repeat,
+// and such a picture differs from itself less than from its own coding.
 bool SpatialFillLikely(const DecoderInstance* d) {
   const int stride = d->stride;
-  long score = 0;
+  long score = 0, differ = 0, decoded = 0;
   for (int mb = 0; mb + d->mbWidth < d->mbCount; ++mb) {
     if (d->errorMap[mb] != 0 && d->errorMap[mb] != kShort) continue;
     if (d->fwdRef->errorMap[mb] == 255) return true;
     const long off = long(mb / d->mbWidth) * 16 * stride + (mb % d->mbWidth) * 16;
     const uint8_t* past = d->fwdRef->pY + off;
-    score += Sad16x16(d->cur->pY + off, past, stride) - Sad16x16(past, past + 16 * stride, stride);
+    const int sad = Sad16x16(d->cur->pY + off, past, stride);
+    score += sad - Sad16x16(past, past + 16 * stride, stride);
+    differ += sad;
+    ++decoded;
   }
-  return score > 0;
+  constexpr long kNoise = 4;  // mean absolute difference a sample
+  return score > 0 && (!PastStoodStill(d) || differ > kNoise * 256 * decoded);
 }
 
 // A predicted picture whose decoded MBs are mostly intra (a cut, or motion
@@ -495,7 +514,11 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // motion there in the picture before. So it does when every side
   // neighbour decoded in this picture moves about as it did (the motion
   // held); otherwise the motion changed there and the edges choose. Not so
-  // in a picture that stands still: its past vector is no motion.
+  // in a picture that stands still: its past vector is no motion. A past
+  // vector of none is kept only after a picture that stood still almost
+  // everywhere (elsewhere it may be an intra MB's, which says nothing): the
+  // guesses around carry the coder's small vectors of flat parts, which
+  // smooth ramps' edges hardly tell from none.
   bool agrees = true, repeated = false;
   for (int k = 4; k < 8; ++k) {
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
@@ -503,7 +526,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     agrees &= std::abs(v.x - cand[1].x) + std::abs(v.y - cand[1].y) <= kNear;
     repeated |= v.x == cand[1].x && v.y == cand[1].y;
   }
-  const bool keepOwn = agrees && (cand[1].x != 0 || cand[1].y != 0) && stillBefore < 2;
+  const bool ownMoved = cand[1].x != 0 || cand[1].y != 0;
+  const bool keepOwn = agrees && (ownMoved || PastStoodStill(d)) && stillBefore < 2;
   DecMv best = cand[0];
   long bestScore = -1;
   int bestMismatch = 0;
@@ -548,11 +572,12 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // picture: its still parts keep none on a tie already (see kStill), and
   // leaving the vectors out there cost pictures cut short.
   const bool standsStill = stillBefore == 2 && !d->bShortHeader;
+  const int own = ownMoved ? 1 : 0;
   for (int i = still ? 1 : 0; i < n; ++i)
-    if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1) &&
+    if ((i != 1 || ownMoved) && (!keepOwn || i == own) &&
         (!standsStill || (i == 1 ? repeated : !guessOnly[i])))
       tryMv(i, laterWins);
-  if (still && !keepOwn) tryMv(0, true);
+  if (still && (!keepOwn || own == 0)) tryMv(0, true);
   PredictFrameMb(d, d->fwdRef, &best, 1, false);
   DecMv* mv = d->blockMvMap + 4 * mb;
   mv[0] = mv[1] = mv[2] = mv[3] = best;
@@ -692,8 +717,10 @@ void ConcealLostMacroblocks(DecoderInstance* d, int targetMb) {
       DecMv* mv = d->blockMvCursor;
       // In a still part, none rather than a vector this picture's packet
       // decoded before its damage showed: garbage there, more likely than
-      // motion.
-      const bool still = mark == kGuess && d->vol->vop_coding_type != VOP_I && StillAround(d, d->mbNum);
+      // motion. So after a picture that stood still almost everywhere, where
+      // a past vector of a half sample at most was the coder's refinement.
+      const bool still = mark == kGuess && d->vol->vop_coding_type != VOP_I &&
+                         (StillAround(d, d->mbNum) || (PastStoodStill(d) && Small(d->pastMvMap[4 * d->mbNum])));
       if (mark != kGuess || still) std::memset(mv, 0, 4 * sizeof(DecMv));
       for (int k = 0; mark == kGuess && d->vol->vop_coding_type != VOP_I && k < 4; ++k) mv[k] = ScaledPast(d, mv[k]);
       *d->fieldSelectCursor = -1;

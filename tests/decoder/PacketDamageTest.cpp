@@ -1476,6 +1476,63 @@ TEST(PacketDamageTest, StillPictureKeepsNoPastRefinementAsMotion) {
   EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
 }
 
+// The intra picture of libxvid's still RGB stripes (one packet, no resync
+// markers) cut short after a P picture lost whole: the stripes repeat down
+// their rows, so the past picture differs from itself one MB row lower less
+// than the MBs decoded differ from it by the coder's noise and the past
+// concealment's, and the lost rows were filled from within the picture as
+// after a cut (14.2 dB). The past picture stood still: they are copied.
+TEST(PacketDamageTest, StillIntraPictureCutShortCopiesItsLostRows) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_rgb_i", LavfiSource("rgbtestsrc", 320, 240, 26), 26, 320, 240,
+                                     "-c:v libxvid -q:v 3 -g 25", 25, 0, &v));
+  auto chunks = v.clean.chunks;
+  chunks[10].resize(12);
+  chunks[25].resize(chunks[25].size() * 15 / 100);
+  const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 25, v.w, v.h);
+  ASSERT_EQ(got.size(), 26u);
+  EXPECT_GT(LumaPsnr(got[25], v.Clean()), LumaPsnr(got[24], v.Clean()) - 1);
+}
+
+// A P picture of the still RGB stripes cut short (a tenth, three tenths,
+// half of it left). The coder gives the stripes' flat parts small vectors
+// of no motion, which the guesses around a lost MB that had none carry,
+// and the edges of the stripes' smooth ramps hardly tell them from none
+// (41.2-46.6 dB). The past picture stood still almost everywhere: a lost
+// MB that did not move there, with no decoded side neighbour that moves,
+// keeps none, as one that moved keeps its vector.
+TEST(PacketDamageTest, LostMbThatStoodStillInAStillPictureStaysStill) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("rgbtestsrc", 6, 3, &v));
+  for (const int percent : {10, 30, 50}) {
+    Picture p;
+    const size_t keep = v.clean.chunks[3].size() * size_t(percent) / 100;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { c.resize(keep); }, &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << percent << "% left";
+  }
+}
+
+// Two P pictures of the still HD colour bars cut short one after the
+// other (three fifths of the first left, a tenth to three fifths of the
+// second). The coder refines a still picture with half-pel vectors here and
+// there; the lost MBs kept those of the picture before as their motion,
+// smoothing the bars' edges, and the next picture's losses carried them on
+// (32.9-38.3 dB). After a picture that stood still almost everywhere a
+// lost MB's past vector of a half sample at most is none.
+TEST(PacketDamageTest, LostMbsAfterAStillPictureKeepNoHalfPelRefinement) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_hdbars", LavfiSource("smptehdbars", 320, 240, 5), 5, 320, 240,
+                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 250", 4, 1, &v));
+  for (const int percent : {10, 30, 60}) {
+    auto chunks = v.clean.chunks;
+    chunks[3].resize(chunks[3].size() * 3 / 5);
+    chunks[4].resize(chunks[4].size() * size_t(percent) / 100);
+    const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 4, v.w, v.h);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_GT(LumaPsnr(got[4], v.Clean()), 65) << percent << "% of the second left";
+  }
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
