@@ -380,10 +380,16 @@ DecMv MotionChange(DecoderInstance* d) {
 // motion that holds. So it stands still, too, when none of the inter MBs
 // decoded clean moved and a row's worth of them stood still (a picture cut
 // short early): a lost MB's stale past vector or a guessed neighbour's,
-// half-pel often, only smooths it.
+// half-pel often, only smooths it. The not-coded MBs of damaged packets
+// count as standing still too where the past anchor moved nowhere by more
+// than a half sample (after an intra one, whose vectors say nothing, where
+// most coded MBs decoded moved by at most that): a picture of one packet
+// (libxvid's) has no MB decoded clean, and garbage seldom reads a skip.
 int StillBefore(const DecoderInstance* d) {
-  int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0, resting = 0;
-  bool moved = false;
+  int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0, resting = 0, skips = 0;
+  bool moved = false, pastMoved = false;
+  for (int k = 0; k < 4 * d->mbCount; ++k)
+    pastMoved |= std::abs(d->pastMvMap[k].x) > 1 || std::abs(d->pastMvMap[k].y) > 1;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const uint8_t mark = d->errorMap[mb];
     if (mark == kGuess || mark == kFill || WholeBlocks(mark)) continue;
@@ -395,12 +401,17 @@ int StillBefore(const DecoderInstance* d) {
     small += !intra && near;
     notCoded += type == MB_NOT_CODED;
     if (type == MB_INTER || type == MB_INTER_Q || type == MB_INTER4V) ++coded, codedSmall += near;
-    if (mark != 0 || intra) continue;
-    for (int k = 0; k < 4; ++k) moved |= v[k].x != 0 || v[k].y != 0;
-    ++resting;
+    if (intra) continue;
+    if (mark == 0) {
+      for (int k = 0; k < 4; ++k) moved |= v[k].x != 0 || v[k].y != 0;
+      ++resting;
+    } else if (type == MB_NOT_CODED && (AsUnsure(mark) == kUnsure || mark == kShort)) {
+      ++skips;
+    }
   }
-  if (!moved && resting >= d->mbWidth) return 2;
   const bool pastPredicted = PastPredicted(d);
+  if (!pastMoved && (pastPredicted || 2 * codedSmall >= coded)) resting += skips;
+  if (!moved && resting >= d->mbWidth) return 2;
   if (4 * decoded < d->mbCount) return pastPredicted ? 1 : 0;
   if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return 2;
   return pastPredicted || 2 * small > decoded ? 1 : 0;
@@ -756,6 +767,12 @@ void RefineConcealment(DecoderInstance* d) {
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
   const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
   const int stillBefore = inter && !bVop ? StillBefore(d) : 0;
+  // A picture that stands still moved nowhere: its lost MBs' past vectors,
+  // refinements that joined the edges better by smoothing, are no guesses.
+  // (In an H.263 picture an MB that did not move before stays still by a
+  // rule of its own, which reads them.)
+  for (int mb = 0; stillBefore == 2 && !d->bShortHeader && mb < d->mbCount; ++mb)
+    if (d->errorMap[mb] == kGuess) std::memset(d->blockMvMap + 4 * mb, 0, 4 * sizeof(DecMv));
   // Told before the weighing changes the marks it reads.
   std::vector<bool> codedInStill(size_t(d->mbCount), false);
   for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {

@@ -1276,6 +1276,23 @@ TEST(PacketDamageTest, StillPictureKeepsNoPastRefinementAsMotion) {
   EXPECT_GT(LumaPsnr(got, v.Clean()), 60);
 }
 
+// A still P picture of libxvid bars zeroed from early on (13 or 18 bytes
+// in) to its end: what decoded before the zeros is not coded, but as MBs of a
+// damaged packet, none of it clean, it told nothing, and the lost MBs where
+// the picture before coded the bars' edges with half-pel refinements took
+// those vectors on, which join the edges better by smoothing them (68.7
+// dB). The past picture moved nowhere by more than a half sample: the
+// skips say that the picture stands still, and the lost MBs are copied.
+TEST(PacketDamageTest, SkipsBeforeZeroedBytesSayTheStillPictureStandsStill) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(3, 3, &v));
+  for (const long at : {13, 18}) {
+    Picture got;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { std::fill(c.begin() + at, c.end(), 0); }, &got));
+    EXPECT_EQ(LumaPsnr(got, v.Clean()), 99) << "zeroed from byte " << at;
+  }
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
