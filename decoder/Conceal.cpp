@@ -106,12 +106,17 @@ inline int Sad(const uint8_t* a, int aStep, const uint8_t* b, int bStep) {
 // How badly the current MB's edges join its neighbours that hold decoded
 // (or already refined) pictures: the sum of absolute steps across them.
 // decodedOnly: only neighbours decoded in this picture, not concealed;
-// *edges gets how many edges were weighed.
-int EdgeMismatch(const DecoderInstance* d, int mb, bool decodedOnly = false, int* edges = nullptr) {
+// unsureToo: with decodedOnly, also those of damaged packets not yet
+// weighed; *edges gets how many edges were weighed.
+int EdgeMismatch(const DecoderInstance* d, int mb, bool decodedOnly = false, int* edges = nullptr,
+                 bool unsureToo = false) {
   const int w = d->mbWidth, stride = d->stride;
   const uint8_t* p = d->curY;
   const uint8_t* map = d->errorMap;
-  auto use = [&](int n) { return decodedOnly ? map[n] == 0 : !Pending(map[n]); };
+  auto use = [&](int n) {
+    if (unsureToo && (map[n] == kSuspect || AsUnsure(map[n]) == kUnsure || map[n] == kShort)) return true;
+    return decodedOnly ? map[n] == 0 : !Pending(map[n]);
+  };
   int s = 0, n = 0;
   if (d->mbX > 0 && use(mb - 1)) s += Sad(p, stride, p - 1, stride), ++n;
   if (d->mbX + 1 < w && use(mb + 1)) s += Sad(p + 15, stride, p + 16, stride), ++n;
@@ -783,7 +788,10 @@ void RefineConcealment(DecoderInstance* d) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
       // around and the guess joins those much better: a stretch cut from
-      // the packet's middle leaves blocks decoded from other bits.
+      // the packet's middle leaves blocks decoded from other bits. With no
+      // MB around decoded clean (a picture of one packet, libxvid's), the
+      // MBs of the damaged packet tell: codes that ran on from noise to the
+      // end of the data read garbage blocks as well.
       SeekMacroblock(d, mb);
       uint8_t kept[384], guess[384];
       KeepMb(d, kept, false);
@@ -794,10 +802,12 @@ void RefineConcealment(DecoderInstance* d) {
         if (inter) GuessInterMb(d, mb, false, false, stillBefore);
       }
       int edges = 0;
-      const int guessed = EdgeMismatch(d, mb, true, &edges);
+      int guessed = EdgeMismatch(d, mb, true, &edges);
+      const bool unsureToo = edges == 0;
+      if (unsureToo) guessed = EdgeMismatch(d, mb, true, &edges, true);
       KeepMb(d, guess, false);
       RestoreBlocks(d, kept, whole);
-      const int restored = EdgeMismatch(d, mb, true);
+      const int restored = EdgeMismatch(d, mb, true, nullptr, unsureToo);
       constexpr int kStep = 4, kFar = 3;  // mean absolute step across an edge; times the guess's
       if (restored >= kStep * 16 * edges && kFar * guessed < restored) KeepMb(d, guess, true);
       d->errorMap[mb] = kFilled;

@@ -1293,6 +1293,21 @@ TEST(PacketDamageTest, SkipsBeforeZeroedBytesSayTheStillPictureStandsStill) {
   }
 }
 
+// Noise in a still P picture of libxvid bars, all of whose MBs are not
+// coded, codes MB 145: the codes run on in step to the end of the data and
+// past it, as if the picture had been cut short there, and the MB's first
+// two blocks, decoded whole, were kept, garbage, as no MB around decoded
+// clean to weigh them against (37.7 dB). Weighed against the packet's MBs
+// around, they give way to the copy.
+TEST(PacketDamageTest, BlocksReadBeforeTheDataRanOutGiveWayInAPictureOfOnePacket) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(3, 9, &v));
+  const uint8_t noise[5] = {0x0F, 0x41, 0xC5, 0xFF, 0x81};
+  Picture got;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, 0, 25, noise, 5), &got));
+  EXPECT_EQ(LumaPsnr(got, v.Clean()), 99);
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
