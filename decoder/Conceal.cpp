@@ -390,9 +390,11 @@ DecMv MotionChange(DecoderInstance* d) {
 // than a half sample (after an intra one, whose vectors say nothing, where
 // most coded MBs decoded moved by at most that): a picture of one packet
 // (libxvid's) has no MB decoded clean, and garbage seldom reads a skip.
+// kStillUnchecked: it stands still, and no MB of it decoded clean.
+constexpr int kStillUnchecked = 3;
 int StillBefore(const DecoderInstance* d) {
   int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0, resting = 0, skips = 0;
-  bool moved = false, pastMoved = false;
+  bool moved = false, pastMoved = false, clean = false;
   for (int k = 0; k < 4 * d->mbCount; ++k)
     pastMoved |= std::abs(d->pastMvMap[k].x) > 1 || std::abs(d->pastMvMap[k].y) > 1;
   for (int mb = 0; mb < d->mbCount; ++mb) {
@@ -406,6 +408,7 @@ int StillBefore(const DecoderInstance* d) {
     small += !intra && near;
     notCoded += type == MB_NOT_CODED;
     if (type == MB_INTER || type == MB_INTER_Q || type == MB_INTER4V) ++coded, codedSmall += near;
+    clean |= mark == 0;
     if (intra) continue;
     if (mark == 0) {
       for (int k = 0; k < 4; ++k) moved |= v[k].x != 0 || v[k].y != 0;
@@ -416,9 +419,10 @@ int StillBefore(const DecoderInstance* d) {
   }
   const bool pastPredicted = PastPredicted(d);
   if (!pastMoved && (pastPredicted || 2 * codedSmall >= coded)) resting += skips;
-  if (!moved && resting >= d->mbWidth) return 2;
+  const int standsStill = clean ? 2 : kStillUnchecked;
+  if (!moved && resting >= d->mbWidth) return standsStill;
   if (4 * decoded < d->mbCount) return pastPredicted ? 1 : 0;
-  if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return 2;
+  if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return standsStill;
   return pastPredicted || 2 * small > decoded ? 1 : 0;
 }
 
@@ -546,7 +550,12 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // where its past vectors are zero), no vector beats none on a tie: a
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
-  const bool still = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
+  const bool still = stillBefore >= 2 || (stillBefore == 1 && PastStillAround(d, mb));
+  // A lost MB of a picture that stands still with no MB decoded clean (one
+  // packet, libxvid's, damaged) takes none: the vectors around are
+  // refinements or garbage, which join still edges better only by smoothing
+  // them. (An H.263 picture has its own rule, above.)
+  if (lost && stillBefore == kStillUnchecked && !d->bShortHeader) n = 1;
   for (int i = still ? 1 : 0; i < n; ++i)
     if ((i != 1 || cand[1].x != 0 || cand[1].y != 0) && (!keepOwn || i == 1)) tryMv(i, laterWins);
   if (still && !keepOwn) tryMv(0, true);
@@ -776,7 +785,7 @@ void RefineConcealment(DecoderInstance* d) {
   // refinements that joined the edges better by smoothing, are no guesses.
   // (In an H.263 picture an MB that did not move before stays still by a
   // rule of its own, which reads them.)
-  for (int mb = 0; stillBefore == 2 && !d->bShortHeader && mb < d->mbCount; ++mb)
+  for (int mb = 0; stillBefore >= 2 && !d->bShortHeader && mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kGuess) std::memset(d->blockMvMap + 4 * mb, 0, 4 * sizeof(DecMv));
   // Told before the weighing changes the marks it reads.
   std::vector<bool> codedInStill(size_t(d->mbCount), false);

@@ -1308,6 +1308,21 @@ TEST(PacketDamageTest, BlocksReadBeforeTheDataRanOutGiveWayInAPictureOfOnePacket
   EXPECT_EQ(LumaPsnr(got, v.Clean()), 99);
 }
 
+// A still P picture of libxvid bars at quantiser 6 zeroed from 25, 40 or 63
+// bytes in to its end. Its lost MBs took the vectors around them, which
+// the bars' vertical edges cannot tell from none (42 dB). The picture
+// stands still, and none of its one packet decoded clean to tell of
+// motion: its lost MBs take none, and are copied.
+TEST(PacketDamageTest, LostMbsOfAStillPictureTakeNoVectorAround) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(6, 12, &v));
+  for (const long at : {25, 40, 63}) {
+    Picture got;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { std::fill(c.begin() + at, c.end(), 0); }, &got));
+    EXPECT_GT(LumaPsnr(got, v.Clean()), 80) << "zeroed from byte " << at;
+  }
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
