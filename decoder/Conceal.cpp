@@ -118,12 +118,17 @@ inline int Sad(const uint8_t* a, int aStep, const uint8_t* b, int bStep) {
 // How badly the current MB's edges join its neighbours that hold decoded
 // (or already refined) pictures: the sum of absolute steps across them.
 // decodedOnly: only neighbours decoded in this picture, not concealed;
-// *edges gets how many edges were weighed.
-int EdgeMismatch(const DecoderInstance* d, int mb, bool decodedOnly = false, int* edges = nullptr) {
+// unsureToo: with decodedOnly, also those of damaged packets not yet
+// weighed; *edges gets how many edges were weighed.
+int EdgeMismatch(const DecoderInstance* d, int mb, bool decodedOnly = false, int* edges = nullptr,
+                 bool unsureToo = false) {
   const int w = d->mbWidth, stride = d->stride;
   const uint8_t* p = d->curY;
   const uint8_t* map = d->errorMap;
-  auto use = [&](int n) { return decodedOnly ? map[n] == 0 : !Pending(map[n]); };
+  auto use = [&](int n) {
+    if (unsureToo && (map[n] == kSuspect || AsUnsure(map[n]) == kUnsure || map[n] == kShort)) return true;
+    return decodedOnly ? map[n] == 0 : !Pending(map[n]);
+  };
   int s = 0, n = 0;
   if (d->mbX > 0 && use(mb - 1)) s += Sad(p, stride, p - 1, stride), ++n;
   if (d->mbX + 1 < w && use(mb + 1)) s += Sad(p + 15, stride, p + 16, stride), ++n;
@@ -399,10 +404,18 @@ DecMv MotionChange(DecoderInstance* d) {
 // motion that holds. So it stands still, too, when none of the inter MBs
 // decoded clean moved and a row's worth of them stood still (a picture cut
 // short early): a lost MB's stale past vector or a guessed neighbour's,
-// half-pel often, only smooths it.
+// half-pel often, only smooths it. The not-coded MBs of damaged packets
+// count as standing still too where the past anchor moved nowhere by more
+// than a half sample (after an intra one, whose vectors say nothing, where
+// most coded MBs decoded moved by at most that): a picture of one packet
+// (libxvid's) has no MB decoded clean, and garbage seldom reads a skip.
+// kStillUnchecked: it stands still, and no MB of it decoded clean.
+constexpr int kStillUnchecked = 3;
 int StillBefore(const DecoderInstance* d) {
-  int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0, resting = 0;
-  bool moved = false;
+  int decoded = 0, small = 0, notCoded = 0, coded = 0, codedSmall = 0, resting = 0, skips = 0;
+  bool moved = false, pastMoved = false, clean = false;
+  for (int k = 0; k < 4 * d->mbCount; ++k)
+    pastMoved |= std::abs(d->pastMvMap[k].x) > 1 || std::abs(d->pastMvMap[k].y) > 1;
   for (int mb = 0; mb < d->mbCount; ++mb) {
     const uint8_t mark = d->errorMap[mb];
     if (mark == kGuess || mark == kFill || WholeBlocks(mark)) continue;
@@ -414,14 +427,21 @@ int StillBefore(const DecoderInstance* d) {
     small += !intra && near;
     notCoded += type == MB_NOT_CODED;
     if (type == MB_INTER || type == MB_INTER_Q || type == MB_INTER4V) ++coded, codedSmall += near;
-    if (mark != 0 || intra) continue;
-    for (int k = 0; k < 4; ++k) moved |= v[k].x != 0 || v[k].y != 0;
-    ++resting;
+    clean |= mark == 0;
+    if (intra) continue;
+    if (mark == 0) {
+      for (int k = 0; k < 4; ++k) moved |= v[k].x != 0 || v[k].y != 0;
+      ++resting;
+    } else if (type == MB_NOT_CODED && (AsUnsure(mark) == kUnsure || mark == kShort)) {
+      ++skips;
+    }
   }
-  if (!moved && resting >= d->mbWidth) return 2;
   const bool pastPredicted = PastPredicted(d);
+  if (!pastMoved && (pastPredicted || 2 * codedSmall >= coded)) resting += skips;
+  const int standsStill = clean ? 2 : kStillUnchecked;
+  if (!moved && resting >= d->mbWidth) return standsStill;
   if (4 * decoded < d->mbCount) return pastPredicted ? 1 : 0;
-  if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return 2;
+  if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return standsStill;
   return pastPredicted || 2 * small > decoded ? 1 : 0;
 }
 
@@ -457,7 +477,7 @@ bool StillAround(const DecoderInstance* d, int mb) {
 // GOBs check nothing: the MBs of a moving part read as coded there gave
 // way too. The MBs from `end` on are not decoded yet (lost).
 bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
-  const bool stillPicture = stillBefore == 2 && !d->bShortHeader;
+  const bool stillPicture = stillBefore >= 2 && !d->bShortHeader;
   if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || (!stillPicture && !StillAround(d, mb))) return false;
   int notCoded = 0;
   const bool noneMoved = AllAround(d, mb, [&](int m) {
@@ -561,7 +581,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // where its past vectors are zero), no vector beats none on a tie: a
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
-  const bool still = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
+  const bool still = stillBefore >= 2 || (stillBefore == 1 && PastStillAround(d, mb));
   // In an MPEG-4 picture that stands still only the vectors of MBs decoded
   // around are tried besides none. The MB's own is the coder's refinement
   // of a flat or still part in the picture before, arbitrary from picture
@@ -571,8 +591,13 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // coder refines that part alike in every picture). Not in an H.263
   // picture: its still parts keep none on a tie already (see kStill), and
   // leaving the vectors out there cost pictures cut short.
-  const bool standsStill = stillBefore == 2 && !d->bShortHeader;
+  const bool standsStill = stillBefore >= 2 && !d->bShortHeader;
   const int own = ownMoved ? 1 : 0;
+  // A lost MB of a picture that stands still with no MB decoded clean (one
+  // packet, libxvid's, damaged) takes none: the vectors around are
+  // refinements or garbage, which join still edges better only by smoothing
+  // them. (An H.263 picture has its own rule, above.)
+  if (lost && stillBefore == kStillUnchecked && !d->bShortHeader) n = 1;
   for (int i = still ? 1 : 0; i < n; ++i)
     if ((i != 1 || ownMoved) && (!keepOwn || i == own) &&
         (!standsStill || (i == 1 ? repeated : !guessOnly[i])))
@@ -822,6 +847,12 @@ void RefineConcealment(DecoderInstance* d) {
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
   const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
   const int stillBefore = inter && !bVop ? StillBefore(d) : 0;
+  // A picture that stands still moved nowhere: its lost MBs' past vectors,
+  // refinements that joined the edges better by smoothing, are no guesses.
+  // (In an H.263 picture an MB that did not move before stays still by a
+  // rule of its own, which reads them.)
+  for (int mb = 0; stillBefore >= 2 && !d->bShortHeader && mb < d->mbCount; ++mb)
+    if (d->errorMap[mb] == kGuess) std::memset(d->blockMvMap + 4 * mb, 0, 4 * sizeof(DecMv));
   // Told before the weighing changes the marks it reads.
   std::vector<bool> codedInStill(size_t(d->mbCount), false);
   for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {
@@ -833,7 +864,10 @@ void RefineConcealment(DecoderInstance* d) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {
       // The kept blocks stay unless they step far from the decoded MBs
       // around and the guess joins those much better: a stretch cut from
-      // the packet's middle leaves blocks decoded from other bits.
+      // the packet's middle leaves blocks decoded from other bits. With no
+      // MB around decoded clean (a picture of one packet, libxvid's), the
+      // MBs of the damaged packet tell: codes that ran on from noise to the
+      // end of the data read garbage blocks as well.
       SeekMacroblock(d, mb);
       uint8_t kept[384], guess[384];
       KeepMb(d, kept, false);
@@ -844,17 +878,19 @@ void RefineConcealment(DecoderInstance* d) {
         if (inter) GuessInterMb(d, mb, false, false, stillBefore);
       }
       int edges = 0;
-      const int guessed = EdgeMismatch(d, mb, true, &edges);
+      int guessed = EdgeMismatch(d, mb, true, &edges);
+      const bool unsureToo = edges == 0;
+      if (unsureToo) guessed = EdgeMismatch(d, mb, true, &edges, true);
       KeepMb(d, guess, false);
       RestoreBlocks(d, kept, whole);
-      const int restored = EdgeMismatch(d, mb, true);
+      const int restored = EdgeMismatch(d, mb, true, nullptr, unsureToo);
       constexpr int kStep = 4, kFar = 3;  // mean absolute step across an edge; times the guess's
       // A coded MB in a still part gives way too (see CodedInStill). With
       // no decoded MB around to weigh them by, blocks far from the guess (by
       // a mean of farMean a sample) are garbage: codes read from the damage
       // before the data ran out. A still part's copy is near exact, so there
       // half as far tells.
-      const bool stillPart = stillBefore == 2 || (stillBefore == 1 && PastStillAround(d, mb));
+      const bool stillPart = stillBefore >= 2 || (stillBefore == 1 && PastStillAround(d, mb));
       const int farMean = stillPart ? 16 : 32;
       int away = 0, samples = 0;
       for (int b = 0; edges == 0 && b < whole && b < 4; ++b, samples += 64)
@@ -962,7 +998,7 @@ void RefineConcealment(DecoderInstance* d) {
     // joining worse than the guess), and so does a coded MB in a still part
     // that differs at all, also where an edge or two joined: its garbage
     // may join a flat part seamlessly.
-    if (stillBefore == 2 && (*edges == 0 || stray) && mark != kSuspect) {
+    if (stillBefore >= 2 && (*edges == 0 || stray) && mark != kSuspect) {
       int differs = 0;
       for (int y = 0; y < 16; ++y) differs += Sad(d->curY + y * d->stride, 1, saved + 16 * y, 1);
       if (differs > (stray ? 0 : kOwnStep * 256)) *decoded = 1, *guessed = 0;

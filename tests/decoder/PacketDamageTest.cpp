@@ -1533,6 +1533,53 @@ TEST(PacketDamageTest, LostMbsAfterAStillPictureKeepNoHalfPelRefinement) {
   }
 }
 
+// A still P picture of libxvid bars zeroed from early on (13 or 18 bytes
+// in) to its end: what decoded before the zeros is not coded, but as MBs of a
+// damaged packet, none of it clean, it told nothing, and the lost MBs where
+// the picture before coded the bars' edges with half-pel refinements took
+// those vectors on, which join the edges better by smoothing them (68.7
+// dB). The past picture moved nowhere by more than a half sample: the
+// skips say that the picture stands still, and the lost MBs are copied.
+TEST(PacketDamageTest, SkipsBeforeZeroedBytesSayTheStillPictureStandsStill) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(3, 3, &v));
+  for (const long at : {13, 18}) {
+    Picture got;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { std::fill(c.begin() + at, c.end(), 0); }, &got));
+    EXPECT_EQ(LumaPsnr(got, v.Clean()), 99) << "zeroed from byte " << at;
+  }
+}
+
+// Noise in a still P picture of libxvid bars, all of whose MBs are not
+// coded, codes MB 145: the codes run on in step to the end of the data and
+// past it, as if the picture had been cut short there, and the MB's first
+// two blocks, decoded whole, were kept, garbage, as no MB around decoded
+// clean to weigh them against (37.7 dB). Weighed against the packet's MBs
+// around, they give way to the copy.
+TEST(PacketDamageTest, BlocksReadBeforeTheDataRanOutGiveWayInAPictureOfOnePacket) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(3, 9, &v));
+  const uint8_t noise[5] = {0x0F, 0x41, 0xC5, 0xFF, 0x81};
+  Picture got;
+  ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, 0, 25, noise, 5), &got));
+  EXPECT_EQ(LumaPsnr(got, v.Clean()), 99);
+}
+
+// A still P picture of libxvid bars at quantiser 6 zeroed from 25, 40 or 63
+// bytes in to its end. Its lost MBs took the vectors around them, which
+// the bars' vertical edges cannot tell from none (42 dB). The picture
+// stands still, and none of its one packet decoded clean to tell of
+// motion: its lost MBs take none, and are copied.
+TEST(PacketDamageTest, LostMbsOfAStillPictureTakeNoVectorAround) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadXvidBars(6, 12, &v));
+  for (const long at : {25, 40, 63}) {
+    Picture got;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { std::fill(c.begin() + at, c.end(), 0); }, &got));
+    EXPECT_GT(LumaPsnr(got, v.Clean()), 80) << "zeroed from byte " << at;
+  }
+}
+
 // A P picture of the still colour bars cut short below its middle. A few MBs
 // of the picture before were coded with a half-pel vector; the lost MBs
 // kept it as their past vector, and where the bars' vertical edges could
