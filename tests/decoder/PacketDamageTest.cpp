@@ -1494,24 +1494,6 @@ TEST(PacketDamageTest, StillIntraPictureCutShortCopiesItsLostRows) {
   EXPECT_GT(LumaPsnr(got[25], v.Clean()), LumaPsnr(got[24], v.Clean()) - 1);
 }
 
-// A P picture of the still RGB stripes cut short (a tenth, three tenths,
-// half of it left). The coder gives the stripes' flat parts small vectors
-// of no motion, which the guesses around a lost MB that had none carry,
-// and the edges of the stripes' smooth ramps hardly tell them from none
-// (41.2-46.6 dB). The past picture stood still almost everywhere: a lost
-// MB that did not move there, with no decoded side neighbour that moves,
-// keeps none, as one that moved keeps its vector.
-TEST(PacketDamageTest, LostMbThatStoodStillInAStillPictureStaysStill) {
-  PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadStill("rgbtestsrc", 6, 3, &v));
-  for (const int percent : {10, 30, 50}) {
-    Picture p;
-    const size_t keep = v.clean.chunks[3].size() * size_t(percent) / 100;
-    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { c.resize(keep); }, &p));
-    EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << percent << "% left";
-  }
-}
-
 // Two P pictures of the still HD colour bars cut short one after the
 // other (three fifths of the first left, a tenth to three fifths of the
 // second). The coder refines a still picture with half-pel vectors here and
@@ -1580,21 +1562,35 @@ TEST(PacketDamageTest, LostMbsOfAStillPictureTakeNoVectorAround) {
   }
 }
 
-// A P picture of the still colour bars cut short below its middle. A few MBs
-// of the picture before were coded with a half-pel vector; the lost MBs
-// kept it as their past vector, and where the bars' vertical edges could
-// not tell it from none, the guesses carried it from one lost MB to the
-// next over the rows below, smoothing the bars' edges (36.1-36.3 dB). No
-// MB decoded in the picture moved: the lost ones stay still too.
-TEST(PacketDamageTest, LostMbsOfAStillPictureStayStill) {
-  PanVictim v;
-  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars_qvga", LavfiSource("smptebars", 320, 240, 4), 4, 320, 240,
-                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 250", 2, 1, &v));
-  for (const int percent : {35, 50, 65}) {
-    Picture p;
-    const size_t keep = v.clean.chunks[2].size() * size_t(percent) / 100;
-    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& c) { c.resize(keep); }, &p));
-    EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << percent << "% left";
+// P pictures of still sources cut short, quantiser 6; FFmpeg's encoder.
+// - Colour bars, picture 2, cut below its middle: a few MBs of the picture
+//   before were coded with a half-pel vector; the lost MBs kept it as their
+//   past vector, and where the bars' vertical edges could not tell it from
+//   none, the guesses carried it from one lost MB to the next over the rows
+//   below, smoothing the bars' edges (36.1-36.3 dB). No MB decoded in the
+//   picture moved: the lost ones stay still too.
+// - RGB stripes, picture 3, a tenth to a half left: the coder gives the
+//   stripes' flat parts small vectors of no motion, which the guesses
+//   around a lost MB that had none carry, and the edges of the stripes'
+//   smooth ramps hardly tell them from none (41.2-46.6 dB). The past picture
+//   stood still almost everywhere: a lost MB that did not move there, with
+//   no decoded side neighbour that moves, keeps none, as one that moved
+//   keeps its vector.
+TEST(PacketDamageTest, LostMbsOfAStillPictureCutShortStayStill) {
+  const struct {
+    const char* source;
+    int victim;
+    int percents[3];
+  } cases[] = {{"smptebars", 2, {35, 50, 65}}, {"rgbtestsrc", 3, {10, 30, 50}}};
+  for (const auto& c : cases) {
+    PanVictim v;
+    ASSERT_NO_FATAL_FAILURE(LoadStill(c.source, 6, c.victim, &v));
+    for (const int percent : c.percents) {
+      Picture p;
+      const size_t keep = v.clean.chunks[size_t(c.victim)].size() * size_t(percent) / 100;
+      ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& chunk) { chunk.resize(keep); }, &p));
+      EXPECT_GT(LumaPsnr(p, v.Clean()), 60) << c.source << ": " << percent << "% left";
+    }
   }
 }
 
