@@ -95,12 +95,15 @@ inline bool PastPredicted(const DecoderInstance* d) {
 inline bool Small(DecMv v) { return std::abs(v.x) + std::abs(v.y) <= 1; }
 
 // Whether the past anchor is a predicted picture that stood still: nine
-// tenths of its MBs moved by at most a half sample.
+// tenths of its MBs moved by at most a half sample. Told once a picture:
+// every lost MB asks.
 bool PastStoodStill(const DecoderInstance* d) {
-  if (!PastPredicted(d)) return false;
-  int still = 0;
-  for (int mb = 0; mb < d->mbCount; ++mb) still += Small(d->pastMvMap[4 * mb]);
-  return 10 * still >= 9 * d->mbCount;
+  if (!d->pastStoodStill) {
+    int still = 0;
+    for (int mb = 0; mb < d->mbCount; ++mb) still += Small(d->pastMvMap[4 * mb]);
+    d->pastStoodStill = PastPredicted(d) && 10 * still >= 9 * d->mbCount ? 2 : 1;
+  }
+  return d->pastStoodStill == 2;
 }
 
 // The MB holds no picture of its own (or none to be trusted) yet.
@@ -471,9 +474,9 @@ bool StillAround(const DecoderInstance* d, int mb) {
 // coded inter) and some are not coded. Garbage shows so (a vector or a
 // residual from codes out of step), and a shifted patch of a still picture
 // may join its neighbours nearly as well as a copy and spread to the lost
-// MBs beside. In a picture that stands still (stillBefore 2) every part is
-// still, whatever the past vectors say: a refinement the coder made there,
-// or garbage kept in the picture before. Not so in an H.263 picture, whose
+// MBs beside. In a picture that stands still (stillBefore 2 or more) every
+// part is still, whatever the past vectors say: a refinement the coder made
+// there, or garbage kept in the picture before. Not so in an H.263 picture, whose
 // GOBs check nothing: the MBs of a moving part read as coded there gave
 // way too. The MBs from `end` on are not decoded yet (lost).
 bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {

@@ -271,6 +271,9 @@ struct DecoderInstance {
     // H.263: the reader at the first bit of the MB being decoded (of the
     // packet, before its first).
     BitReader mbStart;
+    // Whether the past anchor stood still, told once a picture: 0 not yet
+    // told, 1 no, 2 yes (see PastStoodStill in Conceal.cpp).
+    mutable int8_t pastStoodStill;
 };
 
 // Bytes of tab 1 used by the fixed work areas before the DC stores.
