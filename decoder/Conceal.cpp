@@ -850,6 +850,9 @@ void RefineConcealment(DecoderInstance* d) {
   // Four fifths or more of a predicted picture lost (see GuessInterMb).
   const bool mostLost = lost && 5 * lost >= 4 * long(d->mbCount);
   const int stillBefore = inter && !bVop ? StillBefore(d) : 0;
+  // An intra picture filled from the past one that stood still: the copy
+  // matches it but for the coder's noise.
+  const bool pastStill = !inter && !bVop && d->fwdRef != d->cur && PastStoodStill(d);
   // A picture that stands still moved nowhere: its lost MBs' past vectors,
   // refinements that joined the edges better by smoothing, are no guesses.
   // (In an H.263 picture an MB that did not move before stays still by a
@@ -1001,7 +1004,8 @@ void RefineConcealment(DecoderInstance* d) {
     // joining worse than the guess), and so does a coded MB in a still part
     // that differs at all, also where an edge or two joined: its garbage
     // may join a flat part seamlessly.
-    if (stillBefore >= 2 && (*edges == 0 || stray) && mark != kSuspect) {
+    // So in an intra picture filled from a still one.
+    if ((stillBefore >= 2 || (pastStill && !spatial())) && (*edges == 0 || stray) && mark != kSuspect) {
       int differs = 0;
       for (int y = 0; y < 16; ++y) differs += Sad(d->curY + y * d->stride, 1, saved + 16 * y, 1);
       if (differs > (stray ? 0 : kOwnStep * 256)) *decoded = 1, *guessed = 0;

@@ -1617,3 +1617,22 @@ TEST(PacketDamageTest, StillH263RowBelowAMovingOneCutShortStaysStill) {
     }
   }
 }
+
+// The intra picture of the still HD bars (after P pictures that stood
+// still) cut short in its first packet, 146-358 bytes left: the MBs read
+// before the data ran out have no decoded MB around to weigh them by, and
+// kept what garbage the cut left (44.4-45.6 dB). The copy of the past
+// picture matches a still picture but for the coder's noise: an MB that
+// differs from it more gives way.
+TEST(PacketDamageTest, StillIntraPictureCutShortKeepsNoGarbageItCannotWeigh) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_hdbars_i", LavfiSource("smptehdbars", 320, 240, 26), 26, 320, 240,
+                                     "-c:v mpeg4 -q:v 3 -g 25 -data_partitioning 1 -ps 250", 25, 0, &v));
+  for (const size_t keep : {146, 199, 252, 305, 358}) {
+    auto chunks = v.clean.chunks;
+    chunks[25].resize(keep);
+    const std::vector<Picture> got = DecodeThrough(v.clean, chunks, 25, v.w, v.h);
+    ASSERT_EQ(got.size(), 26u);
+    EXPECT_GT(LumaPsnr(got[25], v.Clean()), 55) << keep << " bytes left";
+  }
+}
