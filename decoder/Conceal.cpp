@@ -94,6 +94,12 @@ inline bool PastPredicted(const DecoderInstance* d) {
 // A vector of a half sample at most.
 inline bool Small(DecMv v) { return std::abs(v.x) + std::abs(v.y) <= 1; }
 
+// An MB of a damaged packet not yet weighed.
+inline bool Unweighed(uint8_t mark) {
+  mark = AsUnsure(mark);
+  return mark == kSuspect || mark == kUnsure || mark == kShort;
+}
+
 // Whether the past anchor is a predicted picture that stood still: nine
 // tenths of its MBs moved by at most a half sample. Told once a picture:
 // every lost MB asks.
@@ -129,7 +135,7 @@ int EdgeMismatch(const DecoderInstance* d, int mb, bool decodedOnly = false, int
   const uint8_t* p = d->curY;
   const uint8_t* map = d->errorMap;
   auto use = [&](int n) {
-    if (unsureToo && (map[n] == kSuspect || AsUnsure(map[n]) == kUnsure || map[n] == kShort)) return true;
+    if (unsureToo && Unweighed(map[n])) return true;
     return decodedOnly ? map[n] == 0 : !Pending(map[n]);
   };
   int s = 0, n = 0;
@@ -425,7 +431,7 @@ int StillBefore(const DecoderInstance* d) {
     const DecMv* v = d->blockMvMap + 4 * mb;
     const int type = d->mbTypeMap[mb];
     const bool intra = IntraMb(d, mb);
-    const bool near = std::abs(v->x) + std::abs(v->y) <= 1;
+    const bool near = Small(*v);
     ++decoded;
     small += !intra && near;
     notCoded += type == MB_NOT_CODED;
@@ -446,6 +452,12 @@ int StillBefore(const DecoderInstance* d) {
   if (4 * decoded < d->mbCount) return pastPredicted ? 1 : 0;
   if (4 * notCoded > 3 * decoded && 2 * codedSmall >= coded) return standsStill;
   return pastPredicted || 2 * small > decoded ? 1 : 0;
+}
+
+// An MPEG-4 picture that stands still (see StillBefore); H.263 pictures,
+// whose GOBs check nothing, have rules of their own there.
+inline bool StandsStill(const DecoderInstance* d, int stillBefore) {
+  return stillBefore >= 2 && !d->bShortHeader;
 }
 
 // Whether `f` holds for every MB of the picture in the 3x3 block around mb.
@@ -469,23 +481,29 @@ bool StillAround(const DecoderInstance* d, int mb) {
   return PastPredicted(d) && PastStillAround(d, mb);
 }
 
+// Whether the MB lies in a still part: the picture stands still, or zero
+// past vectors say so and none moved around it.
+bool StillPart(const DecoderInstance* d, int mb, int stillBefore) {
+  return stillBefore >= 2 || (stillBefore == 1 && PastStillAround(d, mb));
+}
+
 // A coded inter MB of a damaged packet in a still part of a predicted
 // picture around which no MB decoded whole in this picture moved (none is
 // coded inter) and some are not coded. Garbage shows so (a vector or a
 // residual from codes out of step), and a shifted patch of a still picture
 // may join its neighbours nearly as well as a copy and spread to the lost
-// MBs beside. In a picture that stands still (stillBefore 2 or more) every
-// part is still, whatever the past vectors say: a refinement the coder made
-// there, or garbage kept in the picture before. Not so in an H.263 picture, whose
-// GOBs check nothing: the MBs of a moving part read as coded there gave
-// way too. The MBs from `end` on are not decoded yet (lost).
+// MBs beside. In an MPEG-4 picture that stands still every part is still,
+// whatever the past vectors say: a refinement the coder made there, or
+// garbage kept in the picture before. (In an H.263 picture the MBs of a
+// moving part read as coded there gave way too.) The MBs from `end` on are
+// not decoded yet (lost).
 bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
-  const bool stillPicture = stillBefore >= 2 && !d->bShortHeader;
-  if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || (!stillPicture && !StillAround(d, mb))) return false;
+  if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || (!StandsStill(d, stillBefore) && !StillAround(d, mb)))
+    return false;
   int notCoded = 0;
   const bool noneMoved = AllAround(d, mb, [&](int m) {
     const uint8_t mark = AsUnsure(d->errorMap[m]);
-    if (m == mb || m >= end || (mark > 1 && mark != kSuspect && mark != kUnsure && mark != kShort))
+    if (m == mb || m >= end || (mark > 1 && !Unweighed(mark)))
       return true;  // lost
     notCoded += d->mbTypeMap[m] == MB_NOT_CODED;
     return mark > 1 || d->mbTypeMap[m] == MB_NOT_CODED || IntraMb(d, m);
@@ -584,7 +602,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // where its past vectors are zero), no vector beats none on a tie: a
   // still picture's wrong vectors come from garbage, and the guesses carry
   // them on.
-  const bool still = stillBefore >= 2 || (stillBefore == 1 && PastStillAround(d, mb));
+  const bool still = StillPart(d, mb, stillBefore);
   // In an MPEG-4 picture that stands still only the vectors of MBs decoded
   // around are tried besides none. The MB's own is the coder's refinement
   // of a flat or still part in the picture before, arbitrary from picture
@@ -594,13 +612,13 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // coder refines that part alike in every picture). Not in an H.263
   // picture: its still parts keep none on a tie already (see kStill), and
   // leaving the vectors out there cost pictures cut short.
-  const bool standsStill = stillBefore >= 2 && !d->bShortHeader;
+  const bool standsStill = StandsStill(d, stillBefore);
   const int own = ownMoved ? 1 : 0;
   // A lost MB of a picture that stands still with no MB decoded clean (one
   // packet, libxvid's, damaged) takes none: the vectors around are
   // refinements or garbage, which join still edges better only by smoothing
   // them. (An H.263 picture has its own rule, above.)
-  if (lost && stillBefore == kStillUnchecked && !d->bShortHeader) n = 1;
+  if (lost && standsStill && stillBefore == kStillUnchecked) n = 1;
   for (int i = still ? 1 : 0; i < n; ++i)
     if ((i != 1 || ownMoved) && (!keepOwn || i == own) &&
         (!standsStill || (i == 1 ? repeated : !guessOnly[i])))
@@ -857,7 +875,7 @@ void RefineConcealment(DecoderInstance* d) {
   // refinements that joined the edges better by smoothing, are no guesses.
   // (In an H.263 picture an MB that did not move before stays still by a
   // rule of its own, which reads them.)
-  for (int mb = 0; stillBefore >= 2 && !d->bShortHeader && mb < d->mbCount; ++mb)
+  for (int mb = 0; StandsStill(d, stillBefore) && mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kGuess) std::memset(d->blockMvMap + 4 * mb, 0, 4 * sizeof(DecMv));
   // Told before the weighing changes the marks it reads.
   std::vector<bool> codedInStill(size_t(d->mbCount), false);
@@ -896,8 +914,7 @@ void RefineConcealment(DecoderInstance* d) {
       // a mean of farMean a sample) are garbage: codes read from the damage
       // before the data ran out. A still part's copy is near exact, so there
       // half as far tells.
-      const bool stillPart = stillBefore >= 2 || (stillBefore == 1 && PastStillAround(d, mb));
-      const int farMean = stillPart ? 16 : 32;
+      const int farMean = StillPart(d, mb, stillBefore) ? 16 : 32;
       int away = 0, samples = 0;
       for (int b = 0; edges == 0 && b < whole && b < 4; ++b, samples += 64)
         for (int y = 0; y < 8; ++y) {

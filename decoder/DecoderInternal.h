@@ -31,6 +31,9 @@ int ParseH263GobHeader(DecoderInstance* d);
 // An H.263 packet (its first MB packetFirstMb) whose codes failed before the
 // reader at its first bit `start`: see Headers.cpp.
 void FailH263Packet(DecoderInstance* d, const BitReader& start);
+// Four zero bytes from p: 32 zero bits, which no codes give, so a stretch
+// zeroed (lost on the card).
+bool ZeroedWord(const uint8_t* p);
 
 // --- Headers.cpp: S-VOP trajectory (warp set up with Gmc.h) -----------------
 void ParseSpriteTrajectory(DecoderInstance* d);

@@ -695,13 +695,18 @@ static bool AtDataEnd(const BitReader* r)
 // a zeroed stretch (32 zero bits, which no codes give): they ran out of
 // data there, and what they decoded before was read whole (but see
 // MarkCodedInStill).
+bool ZeroedWord(const uint8_t* p)
+{
+    return !(p[0] | p[1] | p[2] | p[3]);
+}
+
 static bool RanOut(const BitReader* r)
 {
     if (AtDataEnd(r))
         return true;
     const uint8_t* at = r->ptr - r->bitsValid / 8;
     for (const uint8_t* p = at > r->start ? at - 1 : at; p < at + kLongestCode / 8 && r->end - p >= 4; ++p)
-        if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0)
+        if (ZeroedWord(p))
             return true;
     return false;
 }

@@ -192,7 +192,7 @@ int EndPacket(DecoderInstance* d)
         const uint8_t* z = d->packetEnd;
         const int type = d->vol->vop_coding_type;
         if ((type == VOP_P || type == VOP_S) && !d->vol->data_partitioned && d->packetCheck != 0 &&
-            d->mbNum > d->packetFirstMb && d->dataEnd - z >= 4 && !(z[0] | z[1] | z[2] | z[3]))
+            d->mbNum > d->packetFirstMb && d->dataEnd - z >= 4 && ZeroedWord(z))
             MarkSuspect(d, d->mbNum - 1, d->mbNum, true);
         return 1;
     }
