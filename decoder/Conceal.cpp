@@ -511,6 +511,18 @@ bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
   return noneMoved && notCoded > 0;
 }
 
+// A coded MB in a still part of a picture in packets cut short (its last
+// packet's codes failed just before the data's end) read before the cut,
+// that differs from the past picture's by less than a mean of one a
+// sample: the coder's refinement, not garbage, whose codes shift the
+// picture or step it further. (A picture of one packet, libxvid's, and a
+// partitioned one: noise there runs to the end as well.)
+bool RefinedBeforeCut(DecoderInstance* d, int mb) {
+  if (!d->cutAtEnd || d->packetFirstMb == 0 || mb < d->packetFirstMb) return false;
+  SeekMacroblock(d, mb);
+  return Sad16x16(d->curY, d->refY, d->stride) < 256;
+}
+
 // An MB of a P- or S-VOP: of the vectors of its eight neighbours (and
 // none), the one whose prediction joins its neighbours best; returns that
 // mismatch. lost: the MB holds nothing of its own; the edges to MBs decoded
@@ -882,7 +894,7 @@ void RefineConcealment(DecoderInstance* d) {
   for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {
     const uint8_t mark = AsUnsure(d->errorMap[mb]);
     codedInStill[size_t(mb)] = (mark == kUnsure || mark == kShort || WholeBlocks(mark)) &&
-                               CodedInStill(d, mb, stillBefore, d->mbCount);
+                               CodedInStill(d, mb, stillBefore, d->mbCount) && !RefinedBeforeCut(d, mb);
   }
   for (int mb = 0; mb < d->mbCount; ++mb) {
     if (const int whole = WholeBlocks(d->errorMap[mb])) {

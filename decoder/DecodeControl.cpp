@@ -260,6 +260,7 @@ void SetupVop(DecoderInstance* d)
     if (vol->vop_coding_type != VOP_B && d->pastMvMap)
         std::memcpy(d->pastMvMap, d->blockMvMap, size_t(d->mbCount) * 4 * sizeof(DecMv));
     d->pastStoodStill = 0;
+    d->cutAtEnd = false;
     d->prevCodingType = vol->vop_coding_type;
     // The picture's map starts as the one its prediction descends from: the
     // past anchor's for an anchor, the future anchor's for a B-VOP.

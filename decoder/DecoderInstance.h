@@ -274,6 +274,9 @@ struct DecoderInstance {
     // Whether the past anchor stood still, told once a picture: 0 not yet
     // told, 1 no, 2 yes (see PastStoodStill in Conceal.cpp).
     mutable int8_t pastStoodStill;
+    // Whether the picture's last packet failed just before the data's end
+    // (a picture cut short).
+    bool cutAtEnd;
 };
 
 // Bytes of tab 1 used by the fixed work areas before the DC stores.

@@ -157,6 +157,11 @@ int EndPacket(DecoderInstance* d)
                       (at <= boundaryBit && endsWell && (atPictureEnd || AtStuffing(r, boundaryBit)) &&
                        (atPictureEnd || d->packetCheck == 1 || d->mbNum <= d->packetEndMb));
     r->end = d->dataEnd;
+    // Codes that failed within a few bytes of the data's end were cut there:
+    // what they decoded before is the coder's (see Conceal.cpp).
+    constexpr long kCutBits = 256;
+    d->cutAtEnd |= !good && !d->vol->data_partitioned && d->packetEnd == d->dataEnd && at <= boundaryBit &&
+                   boundaryBit - at < kCutBits;
     if (good) {
         Seek(r, at);
         // Fewer MBs than the next header says (and that header's MB number

@@ -1636,3 +1636,17 @@ TEST(PacketDamageTest, StillIntraPictureCutShortKeepsNoGarbageItCannotWeigh) {
     EXPECT_GT(LumaPsnr(got[25], v.Clean()), 55) << keep << " bytes left";
   }
 }
+
+// The first P picture of the still HD colour bars, q6, cut 16 bytes before
+// its end (239 bytes), inside the last packet's header: the whole packet
+// before it runs on to the cut, and its codes fail there. Its MBs that the
+// coder coded to refine the bars by under a sample were weighed as strays
+// of a still part and gave way to copies, a step off the picture that the
+// rest of the GOP carried on (62.9 dB; FFmpeg exact).
+TEST(PacketDamageTest, RefinementsReadBeforeACutKeepTheirPicture) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadStill("smptehdbars", 6, 1, &v));
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& chunk) { chunk.resize(chunk.size() - 16); }, &p));
+  EXPECT_GT(LumaPsnr(p, v.Clean()), 90);
+}
