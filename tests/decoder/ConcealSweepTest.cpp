@@ -56,20 +56,6 @@ double MeanPsnr(const std::vector<Picture>& got, const std::vector<Picture>& ref
   return got.empty() ? 0 : sum / double(got.size());
 }
 
-// What a player shows at each of `clean`'s pictures: the picture of `got`
-// decoded from the same chunk, or the one shown before when that chunk gave
-// none. Pairing by index would compare every picture after a dropped one
-// with the wrong picture.
-std::vector<Picture> Shown(const std::vector<Picture>& got, const std::vector<Picture>& clean) {
-  if (got.size() == clean.size() || got.empty()) return got;
-  std::vector<Picture> shown;
-  for (const Picture& c : clean) {
-    auto it = std::find_if(got.begin(), got.end(), [&](const Picture& g) { return g.pts == c.pts; });
-    shown.push_back(it != got.end() ? *it : shown.empty() ? got.front() : shown.back());
-  }
-  return shown;
-}
-
 char ErrorMark(const Picture& a, const Picture& b, int mbX, int mbY) {
   double e = 0;
   for (int y = 16 * mbY; y < 16 * mbY + 16 && y < a.height; ++y)
@@ -86,36 +72,6 @@ bool IsBVop(const std::vector<uint8_t>& chunk) {
     if (chunk[k] == 0 && chunk[k + 1] == 0 && chunk[k + 2] == 1 && chunk[k + 3] == 0xB6)
       return (chunk[k + 4] >> 6) == 2;  // vop_coding_type
   return false;
-}
-
-// `count` chunks picked at random, each of 24 bytes or more changed by
-// `change` (given the chunk and the generator), in place of the noise
-// bursts and cuts.
-template <class Change>
-Split ChangeChunks(const Split& clean, uint32_t seed, int count, Change change) {
-  Split s = clean;
-  std::mt19937 rng(seed);
-  for (int i = 0; i < count; ++i) {
-    auto& chunk = s.chunks[rng() % s.chunks.size()];
-    if (chunk.size() >= 24) change(chunk, rng);
-  }
-  return s;
-}
-
-// Stretches of 16-79 bytes zeroed, as a card's lost sectors read back.
-Split ZeroStretches(const Split& clean, uint32_t seed, int count) {
-  return ChangeChunks(clean, seed, count, [](std::vector<uint8_t>& chunk, std::mt19937& rng) {
-    const size_t at = 8 + rng() % (chunk.size() - 16), n = 16 + rng() % 64;
-    std::fill(chunk.begin() + long(at), chunk.begin() + long(std::min(at + n, chunk.size())), 0);
-  });
-}
-
-// Pictures cut short at a random byte after their first 8, as a recording
-// whose file lost its tail.
-Split CutShort(const Split& clean, uint32_t seed, int count) {
-  return ChangeChunks(clean, seed, count, [](std::vector<uint8_t>& chunk, std::mt19937& rng) {
-    chunk.resize(8 + rng() % (chunk.size() - 16));
-  });
 }
 
 struct Stream {
