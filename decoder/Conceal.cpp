@@ -585,6 +585,20 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // kept it where it was.
   constexpr long kStill = 8;
   const bool stayed = d->bShortHeader && cand[1].x == 0 && cand[1].y == 0;
+  // After an intra picture that none says nothing of the MB: a vector that
+  // a side neighbour decoded in this picture shares with the MB decoded
+  // beyond it in line held over both and likely holds on into this MB (the
+  // coder gives a flat or ramped part's columns one small vector each), so
+  // it stands level with none.
+  bool inLine[10] = {};
+  for (int k = 4; stayed && !PastPredicted(d) && k < 8; ++k) {
+    const int x = d->mbX + 2 * (k == 6) - 2 * (k == 4), y = d->mbY + 2 * (k == 7) - 2 * (k == 5);
+    const int beyond = y * w + x;
+    if (nb[k] < 0 || map[nb[k]] != 0 || x < 0 || x >= w || y < 0 || beyond >= d->mbCount || map[beyond] != 0)
+      continue;
+    const DecMv v = d->blockMvMap[4 * nb[k] + block[k]], u = d->blockMvMap[4 * beyond + block[k]];
+    for (int i = 2; i < n && v.x == u.x && v.y == u.y; ++i) inLine[i] |= cand[i].x == v.x && cand[i].y == v.y;
+  }
   auto tryMv = [&](int i, bool winsTie) {
     DecMv v = cand[i];
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
@@ -592,7 +606,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     const int mismatch = EdgeMismatch(d, mb);
     long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
-    if (i == 0 && stayed) score /= kStill;
+    if ((i == 0 && stayed) || inLine[i]) score /= kStill;
     if (bestScore < 0 || score < bestScore || (winsTie && score == bestScore))
       best = v, bestScore = score, bestMismatch = mismatch;
   };

@@ -1618,6 +1618,31 @@ TEST(PacketDamageTest, StillH263RowBelowAMovingOneCutShortStaysStill) {
   }
 }
 
+// rgbtestsrc at 352x288 by FFmpeg's H.263 encoder: its bands are ramps
+// across, and the first predicted picture gives each column a small vector
+// of its own, the same down the rows. That picture cut short 3, 13 or 33
+// bytes before its end: a lost MB takes the vector held by the two MBs
+// decoded above it, though after the intra picture its own vector of none
+// (which said nothing) joined the edges about as well (81.4, 76.6, 72.5 dB).
+TEST(PacketDamageTest, FirstH263PictureAfterAnIntraOneCutShortTakesTheVectorHeldAbove) {
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_rgb_cut", LavfiSource("rgbtestsrc", 352, 288, 2),
+                                     "-c:v h263 -q:v 3 -ps 250", 2, 352, 288, &clean, &ourClean));
+  const struct {
+    size_t cut;
+    double psnr;
+  } cases[] = {{3, 99}, {13, 85}, {33, 75}};
+  for (const auto& c : cases) {
+    auto chunks = clean.chunks;
+    ASSERT_GT(chunks[1].size(), c.cut);
+    chunks[1].resize(chunks[1].size() - c.cut);
+    const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_GE(LumaPsnr(got[1], ourClean[1]), c.psnr) << c.cut << " bytes cut";
+  }
+}
+
 // The intra picture of the still HD bars (after P pictures that stood
 // still) cut short in its first packet, 146-358 bytes left: the MBs read
 // before the data ran out have no decoded MB around to weigh them by, and
