@@ -1643,6 +1643,26 @@ TEST(PacketDamageTest, FirstH263PictureAfterAnIntraOneCutShortTakesTheVectorHeld
   }
 }
 
+// testsrc at 176x144 by FFmpeg's H.263 encoder, each picture one packet:
+// a byte of the tenth picture's codes damaged (0xb6 to 0x81), whose codes
+// run on in step and decode the last MB in the data's last byte, the
+// stuffing bits after it not zero. The picture's MBs are unsure: those the
+// garbage shifted around the moving gradient (rows 7 and 8) give way to
+// guesses (kept as decoded whole, 25.7 dB).
+TEST(PacketDamageTest, H263PictureWhoseStuffingIsDamagedIsWeighed) {
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_stuffing", LavfiSource("testsrc", 176, 144, 10),
+                                     "-c:v h263 -q:v 6 -g 25 -ps 600", 10, 176, 144, &clean, &ourClean));
+  auto chunks = clean.chunks;
+  ASSERT_EQ(chunks[9].size(), 233u);
+  ASSERT_EQ(chunks[9][95], 0xb6);
+  chunks[9][95] = 0x81;
+  const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+  ASSERT_EQ(got.size(), 10u);
+  EXPECT_GT(LumaPsnr(got[9], ourClean[9]), 40);
+}
+
 // The intra picture of the still HD bars (after P pictures that stood
 // still) cut short in its first packet, 146-358 bytes left: the MBs read
 // before the data ran out have no decoded MB around to weigh them by, and
