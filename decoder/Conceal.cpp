@@ -496,8 +496,10 @@ bool StillPart(const DecoderInstance* d, int mb, int stillBefore) {
 // whatever the past vectors say: a refinement the coder made there, or
 // garbage kept in the picture before. (In an H.263 picture the MBs of a
 // moving part read as coded there gave way too.) The MBs from `end` on are
-// not decoded yet (lost).
-bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
+// not decoded yet (lost). The coded MBs of a damaged packet from peersFrom
+// on in a still part count as unmoved around the MB: garbage reads coded
+// MBs side by side, and each kept the other.
+bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end, int peersFrom = -1) {
   if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || (!StandsStill(d, stillBefore) && !StillAround(d, mb)))
     return false;
   int notCoded = 0;
@@ -505,6 +507,9 @@ bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
     const uint8_t mark = AsUnsure(d->errorMap[m]);
     if (m == mb || m >= end || (mark > 1 && !Unweighed(mark)))
       return true;  // lost
+    if (peersFrom >= 0 && m >= peersFrom && mark <= 1 && d->mbTypeMap[m] != MB_NOT_CODED && !IntraMb(d, m) &&
+        StillAround(d, m))
+      return true;  // a peer
     notCoded += d->mbTypeMap[m] == MB_NOT_CODED;
     return mark > 1 || d->mbTypeMap[m] == MB_NOT_CODED || IntraMb(d, m);
   });
@@ -830,7 +835,7 @@ void MarkCodedInStill(DecoderInstance* d, int from, int to, bool all) {
   for (int mb = from; mb < to; ++mb) {
     // Decoded: marked 0, or 1 where its reference was concealed.
     const bool coded = d->mbTypeMap[mb] != MB_NOT_CODED && !IntraMb(d, mb);
-    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, 0, to))) garbage.push_back(mb);
+    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, 0, to, from))) garbage.push_back(mb);
   }
   // Marked once all are told: a neighbour marked unsure counts as unmoved.
   for (const int mb : garbage) d->errorMap[mb] = kUnsure;

@@ -1371,7 +1371,7 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
 // in step up to the stuffing, 32 MBs short. The coded MBs are garbage,
 // and their shift of the bars' border in row 13 is gone (they were kept as
 // read whole; two of them, each beside the other, do not count as alone
-// in a still part).
+// in a still part, nor did they before a failing MB).
 TEST(PacketDamageTest, CodedMbsOfStillH263CodesThatRanOutAtTheDataEndGiveWay) {
   Split clean;
   std::vector<Picture> ourClean;
@@ -1390,7 +1390,9 @@ TEST(PacketDamageTest, CodedMbsOfStillH263CodesThatRanOutAtTheDataEndGiveWay) {
     const char* what;
     std::string bits;
     size_t cut;  // bytes cut after them
-  } cases[] = {{"a step up before a failing MB", stepUp + failing, 0}, {"two steps up, a stretch cut after", stepUp + stepUp, 4}};
+  } cases[] = {{"a step up before a failing MB", stepUp + failing, 0},
+               {"two steps up before a failing MB", stepUp + stepUp + failing, 0},
+               {"two steps up, a stretch cut after", stepUp + stepUp, 4}};
   // The picture before whole, or cut short: its MBs concealed, the damaged
   // picture's MBs decoded from them are marked so.
   for (const bool pastCut : {false, true})
