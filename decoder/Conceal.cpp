@@ -590,8 +590,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // kept it where it was.
   constexpr long kStill = 8;
   const bool stayed = d->bShortHeader && cand[1].x == 0 && cand[1].y == 0;
-  // After an intra picture that none says nothing of the MB: a vector that
-  // a side neighbour decoded in this picture shares with the MB decoded
+  // After an intra picture the MB's vector of none says nothing: a vector
+  // that a side neighbour decoded in this picture shares with the MB decoded
   // beyond it in line held over both and likely holds on into this MB (the
   // coder gives a flat or ramped part's columns one small vector each), so
   // it stands level with none.
@@ -602,7 +602,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     if (nb[k] < 0 || map[nb[k]] != 0 || x < 0 || x >= w || y < 0 || beyond >= d->mbCount || map[beyond] != 0)
       continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]], u = d->blockMvMap[4 * beyond + block[k]];
-    for (int i = 2; i < n && v.x == u.x && v.y == u.y; ++i) inLine[i] |= cand[i].x == v.x && cand[i].y == v.y;
+    if (v.x != u.x || v.y != u.y) continue;
+    for (int i = 2; i < n; ++i) inLine[i] |= cand[i].x == v.x && cand[i].y == v.y;
   }
   auto tryMv = [&](int i, bool winsTie) {
     DecMv v = cand[i];
@@ -835,7 +836,8 @@ void MarkCodedInStill(DecoderInstance* d, int from, int to, bool all) {
   for (int mb = from; mb < to; ++mb) {
     // Decoded: marked 0, or 1 where its reference was concealed.
     const bool coded = d->mbTypeMap[mb] != MB_NOT_CODED && !IntraMb(d, mb);
-    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, 0, to, from))) garbage.push_back(mb);
+    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, 0, to, from)))
+      garbage.push_back(mb);
   }
   // Marked once all are told: a neighbour marked unsure counts as unmoved.
   for (const int mb : garbage) d->errorMap[mb] = kUnsure;
