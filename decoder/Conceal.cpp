@@ -496,8 +496,10 @@ bool StillPart(const DecoderInstance* d, int mb, int stillBefore) {
 // whatever the past vectors say: a refinement the coder made there, or
 // garbage kept in the picture before. (In an H.263 picture the MBs of a
 // moving part read as coded there gave way too.) The MBs from `end` on are
-// not decoded yet (lost).
-bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
+// not decoded yet (lost). The coded MBs of a damaged packet from peersFrom
+// on in a still part count as unmoved around the MB: garbage reads coded
+// MBs side by side, and each kept the other.
+bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end, int peersFrom = -1) {
   if (d->mbTypeMap[mb] == MB_NOT_CODED || IntraMb(d, mb) || (!StandsStill(d, stillBefore) && !StillAround(d, mb)))
     return false;
   int notCoded = 0;
@@ -505,6 +507,9 @@ bool CodedInStill(const DecoderInstance* d, int mb, int stillBefore, int end) {
     const uint8_t mark = AsUnsure(d->errorMap[m]);
     if (m == mb || m >= end || (mark > 1 && !Unweighed(mark)))
       return true;  // lost
+    if (peersFrom >= 0 && m >= peersFrom && mark <= 1 && d->mbTypeMap[m] != MB_NOT_CODED && !IntraMb(d, m) &&
+        StillAround(d, m))
+      return true;  // a peer
     notCoded += d->mbTypeMap[m] == MB_NOT_CODED;
     return mark > 1 || d->mbTypeMap[m] == MB_NOT_CODED || IntraMb(d, m);
   });
@@ -597,6 +602,21 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // kept it where it was.
   constexpr long kStill = 8;
   const bool stayed = d->bShortHeader && cand[1].x == 0 && cand[1].y == 0;
+  // After an intra picture the MB's vector of none says nothing: a vector
+  // that a side neighbour decoded in this picture shares with the MB decoded
+  // beyond it in line held over both and likely holds on into this MB (the
+  // coder gives a flat or ramped part's columns one small vector each), so
+  // it stands level with none.
+  bool inLine[10] = {};
+  for (int k = 4; stayed && !PastPredicted(d) && k < 8; ++k) {
+    const int x = d->mbX + 2 * (k == 6) - 2 * (k == 4), y = d->mbY + 2 * (k == 7) - 2 * (k == 5);
+    const int beyond = y * w + x;
+    if (nb[k] < 0 || map[nb[k]] != 0 || x < 0 || x >= w || y < 0 || beyond >= d->mbCount || map[beyond] != 0)
+      continue;
+    const DecMv v = d->blockMvMap[4 * nb[k] + block[k]], u = d->blockMvMap[4 * beyond + block[k]];
+    if (v.x != u.x || v.y != u.y) continue;
+    for (int i = 2; i < n; ++i) inLine[i] |= cand[i].x == v.x && cand[i].y == v.y;
+  }
   auto tryMv = [&](int i, bool winsTie) {
     DecMv v = cand[i];
     PredictFrameMb(d, d->fwdRef, &v, 1, false);
@@ -604,7 +624,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     const int mismatch = EdgeMismatch(d, mb);
     long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
-    if (i == 0 && stayed) score /= kStill;
+    if ((i == 0 && stayed) || inLine[i]) score /= kStill;
     if (bestScore < 0 || score < bestScore || (winsTie && score == bestScore))
       best = v, bestScore = score, bestMismatch = mismatch;
   };
@@ -828,7 +848,8 @@ void MarkCodedInStill(DecoderInstance* d, int from, int to, bool all) {
   for (int mb = from; mb < to; ++mb) {
     // Decoded: marked 0, or 1 where its reference was concealed.
     const bool coded = d->mbTypeMap[mb] != MB_NOT_CODED && !IntraMb(d, mb);
-    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, 0, to))) garbage.push_back(mb);
+    if (d->errorMap[mb] <= 1 && (all ? coded && StillAround(d, mb) : CodedInStill(d, mb, 0, to, from)))
+      garbage.push_back(mb);
   }
   // Marked once all are told: a neighbour marked unsure counts as unmoved.
   for (const int mb : garbage) d->errorMap[mb] = kUnsure;

@@ -461,6 +461,7 @@ int DecodeH263Frame(DecoderInstance* d)
             else
                 DecodeH263PPicture(d);
             if (d->mbNum >= d->mbCount) {
+                EndH263Picture(d);
                 d->state = STATE_BETWEEN;
                 return 1;
             }

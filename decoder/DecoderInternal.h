@@ -31,6 +31,8 @@ int ParseH263GobHeader(DecoderInstance* d);
 // An H.263 packet (its first MB packetFirstMb) whose codes failed before the
 // reader at its first bit `start`: see Headers.cpp.
 void FailH263Packet(DecoderInstance* d, const BitReader& start);
+// After an H.263 picture's last MB: whether its stuffing was damaged.
+void EndH263Picture(DecoderInstance* d);
 // Four zero bytes from p: 32 zero bits, which no codes give, so a stretch
 // zeroed (lost on the card).
 bool ZeroedWord(const uint8_t* p);

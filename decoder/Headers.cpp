@@ -748,6 +748,21 @@ void FailH263Packet(DecoderInstance* d, const BitReader& start)
     SeekMacroblock(d, keep);
 }
 
+// Codes that decoded the picture's last MB in the data's last byte, whose
+// stuffing after them is not all zero, ran on in step from damage that no
+// code failed on: the last packet's MBs are unsure, as before a failure.
+// (Bytes left over may be the next picture, its start code damaged.)
+void EndH263Picture(DecoderInstance* d)
+{
+    BitReader r = d->reader;
+    BitstreamRefill(&r);
+    const int stuffing = r.bitsValid & 7;
+    if (stuffing == 0 || BitstreamBitsLeft(&r) >= stuffing + 8 || BitstreamGetBits(&r, stuffing) == 0)
+        return;
+    d->packetSpareBits = -1;
+    MarkSuspect(d, d->packetFirstMb, d->mbCount);
+}
+
 // Whether a picture header that can follow the current picture's starts
 // at the reader: its marker bits, and a temporal reference a little later.
 static bool NextPictureAhead(const DecoderInstance* d, BitReader r)

@@ -1429,7 +1429,7 @@ TEST(PacketDamageTest, GarbageVectorOfAFailedH263PacketSpreadsNoShiftOverAStillP
 // in step up to the stuffing, 32 MBs short. The coded MBs are garbage,
 // and their shift of the bars' border in row 13 is gone (they were kept as
 // read whole; two of them, each beside the other, do not count as alone
-// in a still part).
+// in a still part, nor did they before a failing MB).
 TEST(PacketDamageTest, CodedMbsOfStillH263CodesThatRanOutAtTheDataEndGiveWay) {
   Split clean;
   std::vector<Picture> ourClean;
@@ -1448,7 +1448,9 @@ TEST(PacketDamageTest, CodedMbsOfStillH263CodesThatRanOutAtTheDataEndGiveWay) {
     const char* what;
     std::string bits;
     size_t cut;  // bytes cut after them
-  } cases[] = {{"a step up before a failing MB", stepUp + failing, 0}, {"two steps up, a stretch cut after", stepUp + stepUp, 4}};
+  } cases[] = {{"a step up before a failing MB", stepUp + failing, 0},
+               {"two steps up before a failing MB", stepUp + stepUp + failing, 0},
+               {"two steps up, a stretch cut after", stepUp + stepUp, 4}};
   // The picture before whole, or cut short: its MBs concealed, the damaged
   // picture's MBs decoded from them are marked so.
   for (const bool pastCut : {false, true})
@@ -1674,6 +1676,51 @@ TEST(PacketDamageTest, StillH263RowBelowAMovingOneCutShortStaysStill) {
       EXPECT_EQ(MbSse(got[13], ourClean[13], mb), 0) << keep << " bytes kept, MB " << mb;
     }
   }
+}
+
+// rgbtestsrc at 352x288 by FFmpeg's H.263 encoder: its bands are ramps
+// across, and the first predicted picture gives each column a small vector
+// of its own, the same down the rows. That picture cut short 3, 13 or 33
+// bytes before its end: a lost MB takes the vector held by the two MBs
+// decoded above it, though after the intra picture its own vector of none
+// (which said nothing) joined the edges about as well (81.4, 76.6, 72.5 dB).
+TEST(PacketDamageTest, FirstH263PictureAfterAnIntraOneCutShortTakesTheVectorHeldAbove) {
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_rgb_cut", LavfiSource("rgbtestsrc", 352, 288, 2),
+                                     "-c:v h263 -q:v 3 -ps 250", 2, 352, 288, &clean, &ourClean));
+  const struct {
+    size_t cut;
+    double psnr;
+  } cases[] = {{3, 99}, {13, 85}, {33, 75}};
+  for (const auto& c : cases) {
+    auto chunks = clean.chunks;
+    ASSERT_GT(chunks[1].size(), c.cut);
+    chunks[1].resize(chunks[1].size() - c.cut);
+    const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_GE(LumaPsnr(got[1], ourClean[1]), c.psnr) << c.cut << " bytes cut";
+  }
+}
+
+// testsrc at 176x144 by FFmpeg's H.263 encoder, each picture one packet:
+// a byte of the tenth picture's codes damaged (0xb6 to 0x81), whose codes
+// run on in step and decode the last MB in the data's last byte, the
+// stuffing bits after it not zero. The picture's MBs are unsure: those the
+// garbage shifted around the moving gradient (rows 7 and 8) give way to
+// guesses (kept as decoded whole, 25.7 dB).
+TEST(PacketDamageTest, H263PictureWhoseStuffingIsDamagedIsWeighed) {
+  Split clean;
+  std::vector<Picture> ourClean;
+  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_stuffing", LavfiSource("testsrc", 176, 144, 10),
+                                     "-c:v h263 -q:v 6 -g 25 -ps 600", 10, 176, 144, &clean, &ourClean));
+  auto chunks = clean.chunks;
+  ASSERT_EQ(chunks[9].size(), 233u);
+  ASSERT_EQ(chunks[9][95], 0xb6);
+  chunks[9][95] = 0x81;
+  const auto got = OurDecoder(clean.config, 1, 176, 144).DecodeAll(chunks);
+  ASSERT_EQ(got.size(), 10u);
+  EXPECT_GT(LumaPsnr(got[9], ourClean[9]), 40);
 }
 
 // The intra picture of the still HD bars (after P pictures that stood
