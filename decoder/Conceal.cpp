@@ -1218,7 +1218,12 @@ void ConcealFromPartitions(DecoderInstance* d, int targetMb) {
     } else {
       PredictFrameMb(d, d->fwdRef, d->blockMvCursor, type == MB_INTER4V ? 4 : 1, false);
     }
-    *d->errorMapCursor = mark;
+    // An intra MB of a predicted picture rebuilt from its DCs alone, in a
+    // still part after a picture that stood still, is weighed as a suspect:
+    // flat where the past picture holds the detail, it gives way to a copy
+    // that joins the MBs around better.
+    const bool stillDcs = intra && !iVop && StillAround(d, d->mbNum) && PastStoodStill(d);
+    *d->errorMapCursor = mark == 1 && stillDcs ? kSuspect : mark;
     *d->fieldSelectCursor = -1;
     NextMacroblock(d);
   }

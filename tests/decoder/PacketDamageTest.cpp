@@ -1022,34 +1022,40 @@ TEST(PacketDamageTest, StillPictureKeepsNoGarbageItCannotWeigh) {
   }
 }
 
-// Noise in a data-partitioned still P-VOP of the HD bars (`n` bytes 0x55
-// 0xAA or 0x5A 0xA5 at `at` in the packet that starts at MB `firstMb`).
-// - 320x240, picture 1: the header of the packet after MBs 200-239 names a
-//   later MB, so that packet ends short. Its partitions and its texture's
-//   end checked: its coded MBs are the coder's refinements of the bars'
-//   edges, not garbage in a still part, and stay (given way to copies,
-//   62.9 dB).
-// - 352x288, picture 3, MBs 220-263: the packet's last MB, intra (the coder
-//   codes the bars' corners so), fell past its partitions' check. Its
-//   garbage joined the MBs around less than three times worse than a copy,
-//   so it was kept (38.6 dB); in a still part an unchecked intra MB gives
-//   way to a copy joining better, as a checked one does.
-TEST(PacketDamageTest, DataPartitionedStillPictureKeepsCheckedMbsOnly) {
+// Noise in a data-partitioned still P-VOP of the bars (`n` bytes of `noise`
+// at `at` in the packet that starts at MB `firstMb`); each comes out exact.
+// - HD bars, 320x240, picture 1: the header of the packet after MBs
+//   200-239 names a later MB, so that packet ends short. Its partitions and
+//   its texture's end checked: its coded MBs are the coder's refinements of
+//   the bars' edges, not garbage in a still part, and stay (given way to
+//   copies, 62.9 dB).
+// - HD bars, 352x288, picture 3, MBs 220-263: the packet's last MB, intra
+//   (the coder codes the bars' corners so), fell past its partitions'
+//   check. Its garbage joined the MBs around less than three times worse
+//   than a copy, so it was kept (38.6 dB); in a still part an unchecked
+//   intra MB gives way to a copy joining better, as a checked one does.
+// - Bars, 352x288, picture 3, MBs 44-87: the texture failed, and the intra
+//   MBs after it were rebuilt from their DCs alone, flat where the bars
+//   hold detail (24.9 dB). After a picture that stood still they give way
+//   to a copy that joins the MBs around better.
+TEST(PacketDamageTest, DataPartitionedStillPictureConcealsAsACopyWould) {
   const struct {
+    const char* source;
     int w, h, victim, firstMb;
     long at;
-    uint8_t noise;
+    uint8_t noise[2];
     int n;
-  } cases[] = {{320, 240, 1, 240, 3, 0x55, 1}, {352, 288, 3, 220, 6, 0x5A, 2}};
+  } cases[] = {{"smptehdbars", 320, 240, 1, 240, 3, {0x55}, 1},
+               {"smptehdbars", 352, 288, 3, 220, 6, {0x5A, 0xA5}, 2},
+               {"smptebars", 352, 288, 3, 44, 30, {0xF6, 0xD3}, 2}};
   for (const auto& c : cases) {
-    const uint8_t noise[2] = {c.noise, static_cast<uint8_t>(c.noise ^ 0xFF)};
     PanVictim v;
-    ASSERT_NO_FATAL_FAILURE(LoadStill("smptehdbars", 6, c.victim, &v, true, c.w, c.h));
+    ASSERT_NO_FATAL_FAILURE(LoadStill(c.source, 6, c.victim, &v, true, c.w, c.h));
     const size_t k = PacketAt(v.packets, c.firstMb);
     ASSERT_EQ(v.packets[k].firstMb, c.firstMb);
     Picture p;
-    ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, c.at, noise, c.n), &p));
-    EXPECT_GT(LumaPsnr(p, v.Clean()), 70) << c.w << "x" << c.h << " picture " << c.victim;
+    ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, c.at, c.noise, c.n), &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 70) << c.source << " " << c.w << "x" << c.h << " picture " << c.victim;
   }
 }
 
@@ -1691,3 +1697,4 @@ TEST(PacketDamageTest, StillIntraPictureCutShortKeepsNoGarbageItCannotWeigh) {
     EXPECT_GT(LumaPsnr(got[25], v.Clean()), 55) << keep << " bytes left";
   }
 }
+
