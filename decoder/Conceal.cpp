@@ -100,15 +100,18 @@ inline bool Unweighed(uint8_t mark) {
   return mark == kSuspect || mark == kUnsure || mark == kShort;
 }
 
-// Whether the past anchor is a predicted picture that stood still: nine
-// tenths of its MBs moved by at most a half sample. Told once a picture:
-// every lost MB asks.
+// Whether nine tenths of an anchor's MBs (vectors `mvs`) moved by at most
+// a half sample.
+bool StoodStill(const DecoderInstance* d, const DecMv* mvs) {
+  int still = 0;
+  for (int mb = 0; mb < d->mbCount; ++mb) still += Small(mvs[4 * mb]);
+  return 10 * still >= 9 * d->mbCount;
+}
+
+// Whether the past anchor is a predicted picture that stood still. Told
+// once a picture: every lost MB asks.
 bool PastStoodStill(const DecoderInstance* d) {
-  if (!d->pastStoodStill) {
-    int still = 0;
-    for (int mb = 0; mb < d->mbCount; ++mb) still += Small(d->pastMvMap[4 * mb]);
-    d->pastStoodStill = PastPredicted(d) && 10 * still >= 9 * d->mbCount ? 2 : 1;
-  }
+  if (!d->pastStoodStill) d->pastStoodStill = PastPredicted(d) && StoodStill(d, d->pastMvMap) ? 2 : 1;
   return d->pastStoodStill == 2;
 }
 
@@ -904,17 +907,26 @@ void RefineConcealment(DecoderInstance* d) {
   // An intra picture filled from the past one that stood still: the copy
   // matches it but for the coder's noise.
   const bool pastStill = !inter && !bVop && d->fwdRef != d->cur && PastStoodStill(d);
+  // A B-VOP between anchors that stood still (the future one predicted,
+  // its vectors those the B-VOP's direct mode reads): the guess is a copy
+  // but for the coder's noise.
+  const bool betweenStill = bVop && (d->bwdRef->codingType == VOP_P || d->bwdRef->codingType == VOP_S) &&
+                            PastStoodStill(d) && StoodStill(d, d->blockMvMap);
   // A picture that stands still moved nowhere: its lost MBs' past vectors,
   // refinements that joined the edges better by smoothing, are no guesses.
   // (In an H.263 picture an MB that did not move before stays still by a
   // rule of its own, which reads them.)
   for (int mb = 0; StandsStill(d, stillBefore) && mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kGuess) std::memset(d->blockMvMap + 4 * mb, 0, 4 * sizeof(DecMv));
-  // Told before the weighing changes the marks it reads.
+  // Told before the weighing changes the marks it reads. A short packet of
+  // a partitioned picture checked its partitions and its texture's end:
+  // what it lacks is a packet lost after it, and its coded MBs are the
+  // coder's.
   std::vector<bool> codedInStill(size_t(d->mbCount), false);
   for (int mb = 0; inter && !bVop && mb < d->mbCount; ++mb) {
     const uint8_t mark = AsUnsure(d->errorMap[mb]);
-    codedInStill[size_t(mb)] = (mark == kUnsure || mark == kShort || WholeBlocks(mark)) &&
+    const bool shortUnchecked = mark == kShort && !d->vol->data_partitioned;
+    codedInStill[size_t(mb)] = (mark == kUnsure || shortUnchecked || WholeBlocks(mark)) &&
                                CodedInStill(d, mb, stillBefore, d->mbCount) && !RefinedBeforeCut(d, mb);
   }
   for (int mb = 0; mb < d->mbCount; ++mb) {
@@ -1005,9 +1017,9 @@ void RefineConcealment(DecoderInstance* d) {
   };
   // A suspect intra MB of a predicted picture in a still part: the type its
   // partition checked with may be garbage (a still picture's MBs are mostly
-  // a single skip bit).
+  // a single skip bit); so, all the more, may an unsure one's.
   auto stillIntra = [&](int mb, uint8_t mark) {
-    return mark == kSuspect && inter && IntraMb(d, mb) && StillAround(d, mb);
+    return (mark == kSuspect || mark == kUnsure) && inter && IntraMb(d, mb) && StillAround(d, mb);
   };
   // The mismatch of the MB at the cursor as decoded and that of a guess,
   // which it leaves in the picture; *worse: how many times worse the
@@ -1043,7 +1055,7 @@ void RefineConcealment(DecoderInstance* d) {
     constexpr int kFarStep = 4;  // mean absolute step across an edge
     *worse = bVop && *decoded > kFarStep * 16 * *edges ? kBetterB : kBetter;
     // A stray gives way to a guess that joins better, and so does a suspect
-    // intra MB in a still part.
+    // or unsure intra MB in a still part.
     if (d->errorMap[mb] == kStray || stillIntra(mb, mark)) *worse = 1;
     // A coded MB in a still part gives way unless it joins its neighbours
     // seamlessly: its garbage joins them about as well as the copy does.
@@ -1054,8 +1066,10 @@ void RefineConcealment(DecoderInstance* d) {
     // joining worse than the guess), and so does a coded MB in a still part
     // that differs at all, also where an edge or two joined: its garbage
     // may join a flat part seamlessly.
-    // So in an intra picture filled from a still one.
-    if ((stillBefore >= 2 || (pastStill && !spatial())) && (*edges == 0 || stray) && mark != kSuspect) {
+    // So in an intra picture filled from a still one, and in a B-VOP
+    // between still anchors.
+    if ((stillBefore >= 2 || (pastStill && !spatial()) || betweenStill) && (*edges == 0 || stray) &&
+        mark != kSuspect) {
       int differs = 0;
       for (int y = 0; y < 16; ++y) differs += Sad(d->curY + y * d->stride, 1, saved + 16 * y, 1);
       if (differs > (stray ? 0 : kOwnStep * 256)) *decoded = 1, *guessed = 0;
@@ -1237,7 +1251,12 @@ void ConcealFromPartitions(DecoderInstance* d, int targetMb) {
     } else {
       PredictFrameMb(d, d->fwdRef, d->blockMvCursor, type == MB_INTER4V ? 4 : 1, false);
     }
-    *d->errorMapCursor = mark;
+    // An intra MB of a predicted picture rebuilt from its DCs alone, in a
+    // still part after a picture that stood still, is weighed as a suspect:
+    // flat where the past picture holds the detail, it gives way to a copy
+    // that joins the MBs around better.
+    const bool stillDcs = intra && !iVop && StillAround(d, d->mbNum) && PastStoodStill(d);
+    *d->errorMapCursor = mark == 1 && stillDcs ? kSuspect : mark;
     *d->fieldSelectCursor = -1;
     NextMacroblock(d);
   }

@@ -982,15 +982,17 @@ TEST(PacketDamageTest, IntraTextureGarbageGivesWayToDcsJoiningAsWell) {
   EXPECT_GT(LumaPsnr(p, clean), 33.5);
 }
 
-// Picture `victim` (a P-VOP) of a still lavfi source, 320x240, encoded
-// with video packets of 250 bytes at quantiser `q`, data-partitioned or not.
-void LoadStill(const char* source, int q, int victim, PanVictim* v, bool partitioned = false) {
-  const std::string name =
-      std::string("dmg_still_") + source + "_q" + std::to_string(q) + (partitioned ? "_dp" : "");
-  const std::string input = LavfiSource(source, 320, 240, victim + 1);
+// Picture `victim` (a P-VOP) of a still lavfi source, 320x240 unless
+// told, encoded with video packets of 250 bytes at quantiser `q`,
+// data-partitioned or not.
+void LoadStill(const char* source, int q, int victim, PanVictim* v, bool partitioned = false, int w = 320,
+               int h = 240) {
+  const std::string name = std::string("dmg_still_") + source + "_q" + std::to_string(q) + (partitioned ? "_dp" : "") +
+                           "_" + std::to_string(w);
+  const std::string input = LavfiSource(source, w, h, victim + 1);
   const std::string args =
       "-c:v mpeg4 -q:v " + std::to_string(q) + " -g 25 -ps 250" + (partitioned ? " -data_partitioning 1" : "");
-  LoadVictim(name.c_str(), input, victim + 1, 320, 240, args.c_str(), victim, 1, v);
+  LoadVictim(name.c_str(), input, victim + 1, w, h, args.c_str(), victim, 1, v);
 }
 
 // One byte of noise in a packet of a still P-VOP of the test card, where
@@ -1076,6 +1078,65 @@ TEST(PacketDamageTest, StillPictureKeepsNoGarbageItCannotWeigh) {
     ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, c.at, noise, c.n), &p));
     EXPECT_GT(LumaPsnr(p, v.Clean()), 70) << c.source << " picture " << c.victim << " MB " << c.firstMb;
   }
+}
+
+// Noise in a data-partitioned still P-VOP of the bars (`n` bytes of `noise`
+// at `at` in the packet that starts at MB `firstMb`); each comes out exact.
+// - HD bars, 320x240, picture 1: the header of the packet after MBs
+//   200-239 names a later MB, so that packet ends short. Its partitions and
+//   its texture's end checked: its coded MBs are the coder's refinements of
+//   the bars' edges, not garbage in a still part, and stay (given way to
+//   copies, 62.9 dB).
+// - HD bars, 352x288, picture 3, MBs 220-263: the packet's last MB, intra
+//   (the coder codes the bars' corners so), fell past its partitions'
+//   check. Its garbage joined the MBs around less than three times worse
+//   than a copy, so it was kept (38.6 dB); in a still part an unchecked
+//   intra MB gives way to a copy joining better, as a checked one does.
+// - Bars, 352x288, picture 3, MBs 44-87: the texture failed, and the intra
+//   MBs after it were rebuilt from their DCs alone, flat where the bars
+//   hold detail (24.9 dB). After a picture that stood still they give way
+//   to a copy that joins the MBs around better.
+TEST(PacketDamageTest, DataPartitionedStillPictureConcealsAsACopyWould) {
+  const struct {
+    const char* source;
+    int w, h, victim, firstMb;
+    long at;
+    uint8_t noise[2];
+    int n;
+  } cases[] = {{"smptehdbars", 320, 240, 1, 240, 3, {0x55}, 1},
+               {"smptehdbars", 352, 288, 3, 220, 6, {0x5A, 0xA5}, 2},
+               {"smptebars", 352, 288, 3, 44, 30, {0xF6, 0xD3}, 2}};
+  for (const auto& c : cases) {
+    PanVictim v;
+    ASSERT_NO_FATAL_FAILURE(LoadStill(c.source, 6, c.victim, &v, true, c.w, c.h));
+    const size_t k = PacketAt(v.packets, c.firstMb);
+    ASSERT_EQ(v.packets[k].firstMb, c.firstMb);
+    Picture p;
+    ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, k, c.at, c.noise, c.n), &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 70) << c.source << " " << c.w << "x" << c.h << " picture " << c.victim;
+  }
+}
+
+// Noise in a B-VOP of the still HD bars (352x288, two B-VOPs between
+// anchors, data-partitioned; the sixth VOP coded, MBs 220-263): the
+// codes ran on through the damage, and the packet's MBs were decoded with
+// none around them holding a picture to weigh them by. One of them came out
+// garbage and was kept (30.9 dB). Between anchors that stood still, such an
+// MB gives way where it differs much from the direct-mode copy.
+TEST(PacketDamageTest, BVopBetweenStillAnchorsKeepsNoGarbageItCannotWeigh) {
+  const Split clean = SplitMpeg4(Encode("dmg_still_b", LavfiSource("smptehdbars", 352, 288, 12),
+                                        "-c:v mpeg4 -q:v 6 -g 25 -bf 2 -ps 250 -data_partitioning 1", "m4v"));
+  ASSERT_EQ(clean.chunks.size(), 12u);
+  ASSERT_EQ(clean.chunks[5][4] >> 6, 2);  // a B-VOP
+  const std::vector<Packet> packets = FindPackets(clean.chunks[5], 396);
+  const size_t k = PacketAt(packets, 220);
+  ASSERT_EQ(packets[k].firstMb, 220);
+  auto chunks = clean.chunks;
+  chunks[5][packets[k].offset + 6] = 0x5A, chunks[5][packets[k].offset + 7] = 0xA5;
+  const auto ourClean = OurDecoder(clean.config, 0, 352, 288, 0, 1).DecodeAll(clean.chunks);
+  const auto got = OurDecoder(clean.config, 0, 352, 288, 0, 1).DecodeAll(chunks);
+  ASSERT_EQ(got.size(), ourClean.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_GT(LumaPsnr(got[i], ourClean[i]), 80) << "picture " << i;
 }
 
 // Sixteen bytes zeroed in a still P-VOP of the bars (picture 7, from byte
