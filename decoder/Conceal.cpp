@@ -115,6 +115,28 @@ bool PastStoodStill(const DecoderInstance* d) {
   return d->pastStoodStill == 2;
 }
 
+// Whether mb's row, or its column, stood still in the past anchor: none of
+// its MBs intra or moved there, half of them or more decoded so (not
+// concealed: a row lost and guessed without motion says nothing), and none
+// decoded in this picture moved.
+bool LineStoodStill(const DecoderInstance* d, int mb) {
+  auto line = [d](int first, int step, int count) {
+    int decoded = 0;
+    for (int k = 0, m = first; k < count; ++k, m += step) {
+      const int type = d->pastTypeMap[m];
+      const uint8_t mark = d->errorMap[m];
+      const DecMv past = d->pastMvMap[4 * m], now = d->blockMvMap[4 * m];
+      if (type == MB_INTRA || type == MB_INTRA_Q || past.x != 0 || past.y != 0 ||
+          ((mark == 0 || mark == kKept) && (now.x != 0 || now.y != 0 || IntraMb(d, m))))
+        return false;
+      decoded += type == MB_NOT_CODED || d->fwdRef->errorMap[m] == 0;
+    }
+    return 2 * decoded >= count;
+  };
+  const int w = d->mbWidth;
+  return line(mb - mb % w, 1, w) || line(mb % w, w, d->mbCount / w);
+}
+
 // The MB holds no picture of its own (or none to be trusted) yet.
 inline bool Pending(uint8_t mark) {
   return mark == kGuess || mark == kFill || AsUnsure(mark) == kUnsure || mark == kWeighed || mark == kKeptUnsure ||
@@ -579,7 +601,11 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // vector of none is kept only after a picture that stood still almost
   // everywhere (elsewhere it may be an intra MB's, which says nothing): the
   // guesses around carry the coder's small vectors of flat parts, which
-  // smooth ramps' edges hardly tell from none.
+  // smooth ramps' edges hardly tell from none. A lost MB keeps none, too,
+  // where the past anchor had it, and every MB of its row or of its column,
+  // inter without motion (see LineStoodStill), whatever its other
+  // neighbours do: a still part beside a moving one (a still row under a
+  // moving band), whose motion the guesses and the edges would draw it to.
   bool agrees = true, repeated = false;
   for (int k = 4; k < 8; ++k) {
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
@@ -588,7 +614,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     repeated |= v.x == cand[1].x && v.y == cand[1].y;
   }
   const bool ownMoved = cand[1].x != 0 || cand[1].y != 0;
-  const bool keepOwn = agrees && (ownMoved || PastStoodStill(d)) && stillBefore < 2;
+  const bool keepOwn =
+      ((agrees && (ownMoved || PastStoodStill(d))) || (lost && !ownMoved && LineStoodStill(d, mb))) && stillBefore < 2;
   DecMv best = cand[0];
   long bestScore = -1;
   int bestMismatch = 0;

@@ -137,6 +137,8 @@ int SetupVolBuffers(DecoderInstance* d)
     q = AlignUp(q + 4 * mbCount, 4);
     int8_t* fieldSelect = reinterpret_cast<int8_t*>(q);
     q += mbCount;
+    int8_t* pastType = reinterpret_cast<int8_t*>(q);
+    q += mbCount;
     if (q > end2) {
         d->mbCount = 0;
         return -1;
@@ -169,12 +171,14 @@ int SetupVolBuffers(DecoderInstance* d)
     d->curQpMap = qpB;
     d->blockMvMap = blockMv;
     d->pastMvMap = pastMv;
+    d->pastTypeMap = pastType;
     d->fieldMvMap = fieldMv;
     d->fieldSelectMap = fieldSelect;
 
     for (uint32_t i = 0; i < d->uFrmBufferNum; ++i)
         std::memset(d->frames[i].errorMap, 255, size_t(mbCount));
     std::memset(mbTypeMap, MB_NOT_CODED, size_t(mbCount));
+    std::memset(pastType, MB_NOT_CODED, size_t(mbCount));
     std::memset(qpA, vol->vop_quant > 0 ? vol->vop_quant : 1, size_t(mbCount));
     std::memset(qpB, vol->vop_quant > 0 ? vol->vop_quant : 1, size_t(mbCount));
     std::memset(blockMv, 0, size_t(mbCount) * 4 * sizeof(DecMv));
@@ -254,11 +258,13 @@ void SetupVop(DecoderInstance* d)
         d->prevQpMap = d->curQpMap;
         d->curQpMap = t;
     }
-    // An anchor's vectors overwrite the past anchor's, which concealment
-    // compares them with to tell whether the motion held.
+    // An anchor's vectors and MB types overwrite the past anchor's, which
+    // concealment compares them with to tell whether the motion held.
     // (No maps before a VOL has set them up.)
-    if (vol->vop_coding_type != VOP_B && d->pastMvMap)
+    if (vol->vop_coding_type != VOP_B && d->pastMvMap) {
         std::memcpy(d->pastMvMap, d->blockMvMap, size_t(d->mbCount) * 4 * sizeof(DecMv));
+        std::memcpy(d->pastTypeMap, d->mbTypeMap, size_t(d->mbCount));
+    }
     d->pastStoodStill = 0;
     d->cutAtEnd = false;
     d->prevCodingType = vol->vop_coding_type;

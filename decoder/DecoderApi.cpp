@@ -25,7 +25,7 @@ void TabSizes(const DEC_PARAM* p, uint32_t sizes[4])
     const uint64_t mbh = (uint64_t(p->uMaxDecodableHeight) + 15) / 16;
     sizes[0] = uint32_t(sizeof(DecoderInstance) + kInstanceAlign);
     sizes[1] = Saturate((4 * mbw * mbh + 2 * mbw * (mbh + 16) + 1468) * 2);
-    sizes[2] = Saturate(40 * mbw * mbh + 28);
+    sizes[2] = Saturate(41 * mbw * mbh + 28);
     // The frame records, each followed by its error map.
     sizes[3] = Saturate(kFrameAlign + sizeof(VolInfo) + kFrameAlign +
                         uint64_t(p->uFrmBufferNum) * (sizeof(FrameRecord) + mbw * mbh));

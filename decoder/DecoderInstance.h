@@ -184,6 +184,7 @@ struct DecoderInstance {
     int16_t* crDcStore;
     DecMv* blockMvMap;
     DecMv* pastMvMap; // blockMvMap as the past anchor left it
+    int8_t* pastTypeMap; // mbTypeMap as the past anchor left it
     FieldWord* fieldMvMap;
     int8_t* fieldSelectMap;
     int16_t* acRowStore;

@@ -1816,3 +1816,24 @@ TEST(PacketDamageTest, RefinementsReadBeforeACutKeepTheirPicture) {
   ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& chunk) { chunk.resize(chunk.size() - 16); }, &p));
   EXPECT_GT(LumaPsnr(p, v.Clean()), 90);
 }
+
+// testsrc by libxvid (one packet a picture): its gradient band (rows 11-13)
+// moves, the rows above and the last row below are still and not coded.
+// P picture 4 cut short (50-85% of its bytes kept) loses the band's tail
+// and the last row, which has no MB decoded in its row: the guesses above
+// carry the band's vectors, which join the last row's top edge best, and it
+// took them (a mean square error of 200 or more a sample). The picture
+// before had that whole row not coded: it stays still.
+TEST(PacketDamageTest, StillRowBelowAMovingBandOfAPictureCutShortStaysStill) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_testsrc", LavfiSource("testsrc", 320, 240, 5), 5, 320, 240,
+                                     "-c:v libxvid -q:v 3 -g 25", 4, 1, &v));
+  for (const int percent : {50, 70, 85}) {
+    Picture got;
+    const size_t keep = v.clean.chunks[4].size() * size_t(percent) / 100;
+    ASSERT_NO_FATAL_FAILURE(v.Decode([=](std::vector<uint8_t>& chunk) { chunk.resize(keep); }, &got));
+    double sse = 0;
+    for (int mb = 280; mb < 300; ++mb) sse += MbSse(got, v.Clean(), mb);
+    EXPECT_LT(sse / (20 * 256), 10) << percent << "% kept";
+  }
+}
