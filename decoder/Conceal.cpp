@@ -255,6 +255,18 @@ bool SeesOnlyUnweighed(const DecoderInstance* d) {
   return unweighed;
 }
 
+// Whether above or below, the nearest MB that is not lost is one of a
+// packet that ended short, yet to be weighed, and the other way one that
+// holds a picture.
+bool BetweenUnweighed(const DecoderInstance* d) {
+  const int w = d->mbWidth, mb = d->mbY * w + d->mbX;
+  for (int dy = -1; dy <= 1; dy += 2)
+    if (Gap(d, 0, dy, false) == -2 && d->errorMap[mb + dy * w * (1 + Gap(d, 0, dy, true))] == kShort &&
+        Gap(d, 0, -dy, false) >= 0)
+      return true;
+  return false;
+}
+
 // Returns false when no MB in the four directions holds a picture or is yet
 // to be weighed: the MB keeps what it had. fill: a lost MB with no picture
 // before it; in a picture of one packet (a libxvid one, no resync markers)
@@ -939,6 +951,11 @@ void RefineConcealment(DecoderInstance* d) {
   // but for the coder's noise.
   const bool betweenStill = bVop && (d->bwdRef->codingType == VOP_P || d->bwdRef->codingType == VOP_S) &&
                             PastStoodStill(d) && StoodStill(d, d->blockMvMap);
+  // There, and in a picture that stands still, the copy is near exact: a
+  // decoded MB of a damaged packet that differs from it by a mean of
+  // kOwnStep a sample is garbage, however well it joins its neighbours.
+  const bool copyTells = stillBefore >= 2 || (pastStill && !spatial()) || betweenStill;
+  constexpr int kOwnStep = 4;  // mean absolute step across an edge
   // A picture that stands still moved nowhere: its lost MBs' past vectors,
   // refinements that joined the edges better by smoothing, are no guesses.
   // (In an H.263 picture an MB that did not move before stays still by a
@@ -985,10 +1002,11 @@ void RefineConcealment(DecoderInstance* d) {
       // no decoded MB around to weigh them by, blocks far from the guess (by
       // a mean of farMean a sample) are garbage: codes read from the damage
       // before the data ran out. A still part's copy is near exact, so there
-      // half as far tells.
-      const int farMean = StillPart(d, mb, stillBefore) ? 16 : 32;
+      // half as far tells; where the copy tells (copyTells), a mean of
+      // kOwnStep does, whatever the edges (they may not touch the blocks).
+      const int farMean = copyTells ? kOwnStep : StillPart(d, mb, stillBefore) ? 16 : 32;
       int away = 0, samples = 0;
-      for (int b = 0; edges == 0 && b < whole && b < 4; ++b, samples += 64)
+      for (int b = 0; (edges == 0 || copyTells) && b < whole && b < 4; ++b, samples += 64)
         for (int y = 0; y < 8; ++y) {
           const int at = (8 * (b >> 1) + y) * 16 + 8 * (b & 1);
           for (int x = 0; x < 8; ++x) away += std::abs(int(kept[at + x]) - int(guess[at + x]));
@@ -1000,6 +1018,13 @@ void RefineConcealment(DecoderInstance* d) {
     }
     if (d->errorMap[mb] == kFill) {
       SeekMacroblock(d, mb);
+      // Across from an MB that holds a picture, a decoded MB yet to be
+      // weighed: filled now, the MB would repeat the one side; it waits for
+      // the weighing and is filled from both sides then.
+      if (d->packetFirstMb > 0 && BetweenUnweighed(d)) {
+        d->errorMap[mb] = kGuess;
+        continue;
+      }
       // With no picture before and nothing decoded in its row or column (a
       // first picture cut short), the MB is mid-grey: the edge it was
       // repeated from lies far off and strays from the picture's mean.
@@ -1025,7 +1050,6 @@ void RefineConcealment(DecoderInstance* d) {
   // joins the neighbours several times better (garbage decoded from the
   // damage seldom joins them at all).
   constexpr int kBetter = 3;
-  constexpr int kOwnStep = 4;  // mean absolute step across an edge
   // A suspect MB of a data-partitioned packet has its partitions checked:
   // when it gives way, it gives way to its DCs or its own prediction.
   const bool ownParts = d->vol->data_partitioned && (type == VOP_I || type == VOP_P);
@@ -1094,9 +1118,10 @@ void RefineConcealment(DecoderInstance* d) {
     // that differs at all, also where an edge or two joined: its garbage
     // may join a flat part seamlessly.
     // So in an intra picture filled from a still one, and in a B-VOP
-    // between still anchors.
-    if ((stillBefore >= 2 || (pastStill && !spatial()) || betweenStill) && (*edges == 0 || stray) &&
-        mark != kSuspect) {
+    // between still anchors. An MB of a packet that ended short is weighed
+    // so too: the tail of codes cut by zeroed bytes, or the damage's last
+    // MB, joins a still picture's edges often.
+    if (copyTells && (*edges == 0 || stray || mark == kShort) && mark != kSuspect) {
       int differs = 0;
       for (int y = 0; y < 16; ++y) differs += Sad(d->curY + y * d->stride, 1, saved + 16 * y, 1);
       if (differs > (stray ? 0 : kOwnStep * 256)) *decoded = 1, *guessed = 0;

@@ -149,13 +149,15 @@ int EndPacket(DecoderInstance* d)
     // What follows the picture's last MB is checked only up to the next
     // byte, which its stuffing fills: a caller may hand over a picture with
     // other data after it. Codes that went on from damage to the last MB
-    // seldom end just before stuffing.
+    // seldom end just before stuffing. A marker before the data's end names
+    // the next packet's first MB: codes that reached the picture's end
+    // before it ran on from damage.
     const bool atPictureEnd = d->mbNum >= d->mbCount;
     const long aligned = (at & ~7L) + 8;
     const bool endsWell = !atPictureEnd || d->bShortHeader || aligned > boundaryBit || AtStuffing(r, aligned);
     const bool good = d->packetCheck == 0 ||
                       (at <= boundaryBit && endsWell && (atPictureEnd || AtStuffing(r, boundaryBit)) &&
-                       (atPictureEnd || d->packetCheck == 1 || d->mbNum <= d->packetEndMb));
+                       (d->packetCheck == 1 || d->mbNum <= d->packetEndMb));
     r->end = d->dataEnd;
     // Codes that failed within a few bytes of the data's end were cut there:
     // what they decoded before is the coder's (see Conceal.cpp).

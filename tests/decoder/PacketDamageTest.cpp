@@ -1140,16 +1140,89 @@ TEST(PacketDamageTest, BVopBetweenStillAnchorsKeepsNoGarbageItCannotWeigh) {
 }
 
 // Sixteen bytes zeroed in a still P-VOP of the bars (picture 7, from byte
-// 55): the packet before them ended at the zeros as if whole, after an MB
-// whose codes the zeros cut short; what was left of them read as a whole
-// MB followed by stuffing. Kept as decoded, that MB's garbage stayed
+// 55 or 90): the packet before them ended at the zeros as if whole, after
+// an MB whose codes the zeros cut short; what was left of them read as a
+// whole MB followed by stuffing. Kept as decoded, that MB's garbage stayed
 // (26.1 dB); weighed against the MBs decoded around, it gives way (FFmpeg
-// is exact).
+// is exact). From byte 90 the garbage is an intra MB that joins the MBs
+// decoded around seamlessly but not the copy, near exact in a picture that
+// stands still (32.1 dB).
 TEST(PacketDamageTest, LastMbBeforeZeroedBytesIsUnsure) {
   PanVictim v;
   ASSERT_NO_FATAL_FAILURE(LoadStill("smptebars", 6, 7, &v));
+  for (const long at : {55, 90}) {
+    Picture p;
+    ASSERT_NO_FATAL_FAILURE(
+        v.Decode([=](std::vector<uint8_t>& c) { std::fill(c.begin() + at, c.begin() + at + 16, 0); }, &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 70) << "zeros from byte " << at;
+  }
+}
+
+// Three bytes of noise in a still picture of the bars, where the copy of
+// the picture before is near exact. What the damaged packet kept joined the
+// MBs decoded around it about as well as the copy, yet differs from it:
+// - intra picture 25 (the past picture stood still), at byte 2999: the
+//   packet ended short, its last MB garbage that tied with the copy on the
+//   one edge decoded below it (27.4 dB);
+// - the same picture, at byte 105: the codes ran out of data with blocks
+//   decoded whole, garbage the edges below and beside them do not touch
+//   (36.9 dB);
+// - P picture 7, which stands still, at byte 94: the same (63.4 dB).
+// They give way to the copy (FFmpeg is exact).
+TEST(PacketDamageTest, StillPictureKeepsNoGarbageTheCopyShows) {
+  const struct {
+    int q, victim;
+    long at;
+    uint8_t noise[3];
+  } cases[] = {{3, 25, 2999, {0x5F, 0x37, 0xB7}}, {3, 25, 105, {0xF6, 0x43, 0xD3}}, {6, 7, 94, {0x12, 0x71, 0xF5}}};
+  for (const auto& c : cases) {
+    PanVictim v;
+    if (c.victim == 7) {
+      ASSERT_NO_FATAL_FAILURE(LoadStill("smptebars", c.q, c.victim, &v));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_still_bars_i", LavfiSource("smptebars", 320, 240, 26), 26, 320, 240,
+                                         "-c:v mpeg4 -q:v 3 -g 25 -ps 250", c.victim, 0, &v));
+    }
+    Picture p;
+    auto damage = [&](std::vector<uint8_t>& chunk) { std::copy(c.noise, c.noise + 3, chunk.begin() + c.at); };
+    ASSERT_NO_FATAL_FAILURE(v.Decode(damage, &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 70) << "picture " << c.victim << ", noise at byte " << c.at;
+  }
+}
+
+// One byte of noise in the third packet from the end of a P picture of the
+// YUV test pattern, 640x480 (byte 2977): the codes ran on in step over the
+// next markers to the picture's last MB and stopped just before a byte's
+// stuffing. The next marker named an MB before the picture's end: the codes
+// ran on from damage. The packet is lost, and the packets after it decode
+// as undamaged (before, the damaged one's garbage stood for them: 53.3 dB).
+TEST(PacketDamageTest, CodesThatRunPastTheNextMarkerToThePictureEndFail) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_yuv_vga", LavfiSource("yuvtestsrc", 640, 480, 2), 2, 640, 480,
+                                     "-c:v mpeg4 -q:v 6 -g 25 -ps 600", 1, 1, &v));
+  size_t k = 0;
+  while (k + 1 < v.packets.size() && v.packets[k + 1].offset <= 2977) ++k;
+  ASSERT_EQ(k + 3, v.packets.size());
   Picture p;
-  ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& c) { std::fill(c.begin() + 55, c.begin() + 71, 0); }, &p));
+  ASSERT_NO_FATAL_FAILURE(v.Decode([](std::vector<uint8_t>& c) { c[2977] = 0x47; }, &p));
+  for (int mb = v.packets[k + 1].firstMb; mb < 1200; ++mb) {
+    EXPECT_EQ(p.errorMap[mb], 0) << "MB " << mb;
+    EXPECT_EQ(MbSse(p, v.Clean(), mb), 0) << "MB " << mb;
+  }
+}
+
+// Noise in the first picture of the HD bars, 352x288 (byte 199): its
+// packet ended short, and the row of MBs lost below it has decoded MBs
+// under it. Filled at once, the row repeated the MBs under it, the
+// packet's being yet to be weighed, across the bars' horizontal border
+// (43.6 dB); after the weighing it is filled from both sides.
+TEST(PacketDamageTest, LostRowUnderAShortPacketIsFilledFromBothSides) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_first_hdbars", LavfiSource("smptehdbars", 352, 288, 1), 1, 352, 288,
+                                     "-c:v mpeg4 -q:v 6 -ps 250", 0, 0, &v));
+  const uint8_t noise[3] = {0xF6, 0x43, 0xD3};
+  Picture p;
+  ASSERT_NO_FATAL_FAILURE(v.Decode([&](std::vector<uint8_t>& c) { std::copy(noise, noise + 3, c.begin() + 199); }, &p));
   EXPECT_GT(LumaPsnr(p, v.Clean()), 70);
 }
 
