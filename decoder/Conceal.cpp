@@ -587,7 +587,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   const bool ownMoved = cand[1].x != 0 || cand[1].y != 0;
   const bool keepOwn = agrees && (ownMoved || PastStoodStill(d)) && stillBefore < 2;
   DecMv best = cand[0];
-  long bestScore = -1;
+  long bestScore = -1, bestExact = -1;
+  bool bestLeveled = false;
   int bestMismatch = 0;
   // On a tie the later candidate wins: the edges cannot tell them apart,
   // and a neighbour's vector is likelier than none or the MB's stale one.
@@ -624,9 +625,14 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     const int mismatch = EdgeMismatch(d, mb);
     long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
-    if ((i == 0 && stayed) || inLine[i]) score /= kStill;
+    // Two vectors so leveled that tie after the division: the one that
+    // joins the edges better wins.
+    const bool leveled = (i == 0 && stayed) || inLine[i];
+    const long exact = score;
+    if (leveled) score /= kStill;
+    if (leveled && bestLeveled && score == bestScore && exact != bestExact) winsTie = exact < bestExact;
     if (bestScore < 0 || score < bestScore || (winsTie && score == bestScore))
-      best = v, bestScore = score, bestMismatch = mismatch;
+      best = v, bestScore = score, bestMismatch = mismatch, bestExact = exact, bestLeveled = leveled;
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
