@@ -580,8 +580,8 @@ bool RefinedBeforeCut(DecoderInstance* d, int mb) {
 int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false, int stillBefore = 0) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
-  DecMv cand[10];
-  bool guessOnly[10] = {};
+  DecMv cand[12];
+  bool guessOnly[12] = {};
   int n = 0;
   cand[n++] = DecMv{0, 0};
   cand[n++] = d->blockMvMap[4 * mb];  // as last decoded here, in this picture or before
@@ -629,7 +629,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   const bool keepOwn =
       ((agrees && (ownMoved || PastStoodStill(d))) || (lost && !ownMoved && LineStoodStill(d, mb))) && stillBefore < 2;
   DecMv best = cand[0];
-  long bestScore = -1;
+  long bestScore = -1, bestExact = -1;
+  bool bestLeveled = false;
   int bestMismatch = 0;
   // On a tie the later candidate wins: the edges cannot tell them apart,
   // and a neighbour's vector is likelier than none or the MB's stale one.
@@ -649,15 +650,24 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // beyond it in line held over both and likely holds on into this MB (the
   // coder gives a flat or ramped part's columns one small vector each), so
   // it stands level with none.
-  bool inLine[10] = {};
+  // So does a lost MB's whose side neighbour is lost too: the two MBs in
+  // line beyond it, decoded, hold the vector over the gap (the MBs of a
+  // row lost at the picture's foot have no other).
+  bool inLine[12] = {};
+  const int rows = d->mbCount / w;
   for (int k = 4; stayed && !PastPredicted(d) && k < 8; ++k) {
-    const int x = d->mbX + 2 * (k == 6) - 2 * (k == 4), y = d->mbY + 2 * (k == 7) - 2 * (k == 5);
-    const int beyond = y * w + x;
-    if (nb[k] < 0 || map[nb[k]] != 0 || x < 0 || x >= w || y < 0 || beyond >= d->mbCount || map[beyond] != 0)
-      continue;
-    const DecMv v = d->blockMvMap[4 * nb[k] + block[k]], u = d->blockMvMap[4 * beyond + block[k]];
+    const int dx = (k == 6) - (k == 4), dy = (k == 7) - (k == 5);
+    const int skip = lost && nb[k] >= 0 && map[nb[k]] != 0 ? 1 : 0;
+    const int x = d->mbX + (1 + skip) * dx, y = d->mbY + (1 + skip) * dy;
+    if (nb[k] < 0 || x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= rows) continue;
+    const int at = y * w + x, beyond = at + dy * w + dx;
+    if (map[at] != 0 || map[beyond] != 0) continue;
+    const DecMv v = d->blockMvMap[4 * at + block[k]], u = d->blockMvMap[4 * beyond + block[k]];
     if (v.x != u.x || v.y != u.y) continue;
-    for (int i = 2; i < n; ++i) inLine[i] |= cand[i].x == v.x && cand[i].y == v.y;
+    int i = 0;
+    while (i < n && (cand[i].x != v.x || cand[i].y != v.y)) ++i;
+    if (i == n) cand[n++] = v;
+    inLine[i] |= i >= 2;
   }
   auto tryMv = [&](int i, bool winsTie) {
     DecMv v = cand[i];
@@ -666,9 +676,14 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     const int mismatch = EdgeMismatch(d, mb);
     long score = mismatch + (lost ? (kDecodedWeight - 1) * EdgeMismatch(d, mb, true) : 0);
     if (mostLost && guessOnly[i] && ((v.x | v.y) & 1)) score = score * 3 / 2;
-    if ((i == 0 && stayed) || inLine[i]) score /= kStill;
+    // Two vectors so leveled that tie after the division: the one that
+    // joins the edges better wins.
+    const bool leveled = (i == 0 && stayed) || inLine[i];
+    const long exact = score;
+    if (leveled) score /= kStill;
+    if (leveled && bestLeveled && score == bestScore && exact != bestExact) winsTie = exact < bestExact;
     if (bestScore < 0 || score < bestScore || (winsTie && score == bestScore))
-      best = v, bestScore = score, bestMismatch = mismatch;
+      best = v, bestScore = score, bestMismatch = mismatch, bestExact = exact, bestLeveled = leveled;
   };
   // Only vectors the picture used: a search around them fits the edges'
   // few samples rather than the MB and so loses more than it wins.
