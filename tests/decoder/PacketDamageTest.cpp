@@ -1837,39 +1837,28 @@ TEST(PacketDamageTest, FirstH263PictureAfterAnIntraOneCutShortTakesTheVectorHeld
   }
 }
 
-// The same rgbtestsrc stream, the tail of the first P picture after the
-// intra one zeroed: its last MBs lost, around which nothing moved before. A
-// vector that the decoded MBs in line with one of them share stands level
-// with none there, and the two tie after the leveling; the one that joins
-// the edges better (here exactly) wins, not none (86.2 dB).
-TEST(PacketDamageTest, LostH263MbLevelWithNoneTakesTheVectorThatJoinsBetter) {
+// The same rgbtestsrc stream, stretches of the first P picture after the
+// intra one zeroed, around which nothing moved before. A vector that the
+// decoded MBs in line with a lost MB share stands level with none:
+// - the tail from byte 404: the last MBs lost, where that vector and none
+//   tie after the leveling; the one that joins the edges better (here
+//   exactly) wins, not none (86.2 dB);
+// - bytes 380-395, from the middle of the last row but one: the MBs lost in
+//   the bottom row have no decoded side neighbour, and the two decoded MBs
+//   in line above the lost one over them share the vector (74.4 dB).
+TEST(PacketDamageTest, LostH263MbsOfTheFirstPPictureTakeTheVectorHeldInLine) {
   Split clean;
   std::vector<Picture> ourClean;
   ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_rgb_cut", LavfiSource("rgbtestsrc", 352, 288, 2),
                                      "-c:v h263 -q:v 3 -ps 250", 2, 352, 288, &clean, &ourClean));
-  auto chunks = clean.chunks;
-  ASSERT_GT(chunks[1].size(), 404u);
-  std::fill(chunks[1].begin() + 404, chunks[1].end(), 0);
-  const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_GE(LumaPsnr(got[1], ourClean[1]), 99);
-}
-
-// The same stream, the first P picture's last packet zeroed from the middle
-// of its last row but one: the MBs lost in the bottom row have no decoded
-// side neighbour, and the vector that the two decoded MBs above the lost one
-// over them share stands level with none (74.4 dB kept none).
-TEST(PacketDamageTest, LostH263MbBelowALostOneTakesTheVectorHeldInLineAbove) {
-  Split clean;
-  std::vector<Picture> ourClean;
-  ASSERT_NO_FATAL_FAILURE(EncodeH263("dmg_h263_rgb_cut", LavfiSource("rgbtestsrc", 352, 288, 2),
-                                     "-c:v h263 -q:v 3 -ps 250", 2, 352, 288, &clean, &ourClean));
-  auto chunks = clean.chunks;
-  ASSERT_GT(chunks[1].size(), 400u);
-  std::fill(chunks[1].begin() + 380, chunks[1].begin() + 396, 0);
-  const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_GE(LumaPsnr(got[1], ourClean[1]), 99);
+  ASSERT_GT(clean.chunks[1].size(), 404u);
+  for (const auto& [from, to] : {std::pair<size_t, size_t>{404, clean.chunks[1].size()}, {380, 396}}) {
+    auto chunks = clean.chunks;
+    std::fill(chunks[1].begin() + long(from), chunks[1].begin() + long(to), 0);
+    const auto got = OurDecoder(clean.config, 1, 352, 288).DecodeAll(chunks);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_GE(LumaPsnr(got[1], ourClean[1]), 99) << "bytes " << from << "-" << to << " zeroed";
+  }
 }
 
 // testsrc at 176x144 by FFmpeg's H.263 encoder, each picture one packet:
