@@ -260,10 +260,12 @@ bool SeesOnlyUnweighed(const DecoderInstance* d) {
 // holds a picture.
 bool BetweenUnweighed(const DecoderInstance* d) {
   const int w = d->mbWidth, mb = d->mbY * w + d->mbX;
-  for (int dy = -1; dy <= 1; dy += 2)
-    if (Gap(d, 0, dy, false) == -2 && d->errorMap[mb + dy * w * (1 + Gap(d, 0, dy, true))] == kShort &&
+  for (int dy = -1; dy <= 1; dy += 2) {
+    const int unweighed = Gap(d, 0, dy, true);
+    if (Gap(d, 0, dy, false) == -2 && unweighed >= 0 && d->errorMap[mb + dy * w * (1 + unweighed)] == kShort &&
         Gap(d, 0, -dy, false) >= 0)
       return true;
+  }
   return false;
 }
 
@@ -580,8 +582,10 @@ bool RefinedBeforeCut(DecoderInstance* d, int mb) {
 int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = false, int stillBefore = 0) {
   const int w = d->mbWidth;
   const uint8_t* map = d->errorMap;
-  DecMv cand[12];
-  bool guessOnly[12] = {};
+  // None, its own, its eight neighbours' and four held in line (below).
+  constexpr int kCandidates = 14;
+  DecMv cand[kCandidates];
+  bool guessOnly[kCandidates] = {};
   int n = 0;
   cand[n++] = DecMv{0, 0};
   cand[n++] = d->blockMvMap[4 * mb];  // as last decoded here, in this picture or before
@@ -653,7 +657,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   // So does a lost MB's whose side neighbour is lost too: the two MBs in
   // line beyond it, decoded, hold the vector over the gap (the MBs of a
   // row lost at the picture's foot have no other).
-  bool inLine[12] = {};
+  bool inLine[kCandidates] = {};
   const int rows = d->mbCount / w;
   for (int k = 4; stayed && !PastPredicted(d) && k < 8; ++k) {
     const int dx = (k == 6) - (k == 4), dy = (k == 7) - (k == 5);
