@@ -190,16 +190,19 @@ int EndPacket(DecoderInstance* d)
             }
             return 0;
         }
-        // A plain packet of a predicted picture that ends at zeroed bytes (a
-        // stretch lost on the card) may have lost its last MB's tail: what
-        // is left of its codes reads as a whole MB and stuffing by chance
-        // (one stuffing bit is a 0). That MB is kept unless it steps far
-        // from the MBs decoded around. (In an intra picture a fill joins
-        // them better than a detailed MB that is right.)
+        // A plain packet that ends at zeroed bytes (a stretch lost on the
+        // card) may have lost its last MB's tail: what is left of its codes
+        // reads as a whole MB and stuffing by chance (one stuffing bit is a
+        // 0). That MB is kept unless it steps far from the MBs decoded
+        // around. In an intra picture only under a decoded MB: a fill from
+        // the left and below alone repeats their edges, and joins them
+        // better than a detailed MB that is right.
         const uint8_t* z = d->packetEnd;
         const int type = d->vol->vop_coding_type;
-        if ((type == VOP_P || type == VOP_S) && !d->vol->data_partitioned && d->packetCheck != 0 &&
-            d->mbNum > d->packetFirstMb && d->dataEnd - z >= 4 && ZeroedWord(z))
+        const int above = d->mbNum - 1 - d->mbWidth;
+        if ((type == VOP_P || type == VOP_S || (type == VOP_I && above >= 0 && d->errorMap[above] == 0)) &&
+            !d->vol->data_partitioned && d->packetCheck != 0 && d->mbNum > d->packetFirstMb && d->dataEnd - z >= 4 &&
+            ZeroedWord(z))
             MarkSuspect(d, d->mbNum - 1, d->mbNum, true);
         return 1;
     }

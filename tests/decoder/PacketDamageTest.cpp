@@ -343,6 +343,30 @@ TEST(PacketDamageTest, ZeroedStartOfTheNextPacketKeepsThisOne) {
   });
 }
 
+// A stretch zeroed inside a packet of a first picture (vertical bars) may
+// leave its last MB's codes cut, the rest read as a whole MB and stuffing
+// before the zeros: that MB is weighed as unsure under a decoded MB, where
+// a fill between the MBs above and below replaces it.
+TEST(PacketDamageTest, ZeroedTailOfAnIntraPacketGivesWay) {
+  const Split clean =
+      SplitMpeg4(Encode("dmg_bars_zeroed", LavfiSource("pal75bars", 640, 480, 1), "-c:v mpeg4 -q:v 6 -ps 250", "m4v"));
+  ASSERT_EQ(clean.chunks.size(), 1u);
+  const auto ourClean = DecodeThrough(clean, clean.chunks, 0, 640, 480);
+  const auto packets = FindPackets(clean.chunks[0], kMbs);
+  // MBs left far off (a mean squared error above 100), over every place of
+  // the stretch inside every packet but the first.
+  int garbage = 0;
+  for (size_t k = 1; k + 1 < packets.size(); ++k)
+    for (size_t at = packets[k].offset + 8; at + 40 < packets[k + 1].offset; ++at) {
+      auto chunks = clean.chunks;
+      std::fill(chunks[0].begin() + long(at), chunks[0].begin() + long(at + 40), 0);
+      const auto got = DecodeThrough(clean, chunks, 0, 640, 480);
+      ASSERT_EQ(got.size(), 1u);
+      for (int mb = 0; mb < kMbs; ++mb) garbage += MbSse(got[0], ourClean[0], mb) > 256 * 100;
+    }
+  EXPECT_LT(garbage, 160);  // kept whole: 260; now 127
+}
+
 // P-VOPs of a pan cut short after their header: every MB is lost and has
 // only other guesses around it. Each keeps the vector it had in the picture
 // before; matched against its guessed neighbours, MBs on the pattern's bar
