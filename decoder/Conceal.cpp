@@ -764,14 +764,22 @@ void GuessBMb(DecoderInstance* d, int mb) {
 // The garbage's first row steps against the row above, which the guess
 // (the past picture, or direct mode) joins: the row of MBs from `from` to
 // `to` whose tops step most beyond twice the guesses', by a mean of
-// kExcess a sample, is where it began; `to` when none does.
-int GarbageStart(DecoderInstance* d, int from, int to) {
+// kExcess a sample, is where it began; `to` when none does. noPast: an
+// intra picture with nothing before it, whose guess steps across the top as
+// the picture does a line higher; only the last row's length of MBs is
+// searched, as a real border higher up steps as much.
+int GarbageStart(DecoderInstance* d, int from, int to, bool noPast = false) {
   const int w = d->mbWidth, stride = d->stride;
+  if (noPast && from < to - w) from = to - w;
   std::vector<long> excess(size_t(to - from), 0);
   uint8_t kept[384];
   for (int mb = from < w ? w : from; mb < to; ++mb) {
     SeekMacroblock(d, mb);
     const int top = Sad(d->curY, 1, d->curY - stride, 1);
+    if (noPast) {
+      excess[size_t(mb - from)] = top - 2L * Sad(d->curY - stride, 1, d->curY - 2 * stride, 1);
+      continue;
+    }
     KeepMb(d, kept, false);
     if (d->vol->vop_coding_type == VOP_B)
       GuessBMb(d, mb);
@@ -981,6 +989,20 @@ void RefineConcealment(DecoderInstance* d) {
   // rule of its own, which reads them.)
   for (int mb = 0; StandsStill(d, stillBefore) && mb < d->mbCount; ++mb)
     if (d->errorMap[mb] == kGuess) std::memset(d->blockMvMap + 4 * mb, 0, 4 * sizeof(DecMv));
+  // An intra picture with no past one whose data ran out (no MB decoded
+  // after its packet that ended short): the codes may have run on in step
+  // from damage to the end, and the garbage's first row steps against the
+  // row above. Lost from there, it is filled with the rest: filled from it,
+  // the rows below repeated the garbage.
+  if (type == VOP_I && (d->fwdRef == d->cur || d->fwdRef->errorMap[0] == 255)) {
+    int end = d->mbCount;
+    auto lostOrFailed = [](uint8_t m) { return m == kFill || WholeBlocks(m) || AsUnsure(m) == kUnsure; };
+    while (end > 0 && lostOrFailed(d->errorMap[end - 1])) --end;
+    int from = end;
+    while (from > 0 && d->errorMap[from - 1] == kShort) --from;
+    if (from < end && end < d->mbCount)
+      std::fill(d->errorMap + GarbageStart(d, from, end, true), d->errorMap + end, kFill);
+  }
   // Told before the weighing changes the marks it reads. A short packet of
   // a partitioned picture checked its partitions and its texture's end:
   // what it lacks is a packet lost after it, and its coded MBs are the

@@ -1958,3 +1958,23 @@ TEST(PacketDamageTest, StillRowBelowAMovingBandOfAPictureCutShortStaysStill) {
     EXPECT_LT(sse / (20 * 256), 10) << percent << "% kept";
   }
 }
+// Noise near the end of a libxvid first picture of the PAL colour bars
+// (one packet without resync markers, no picture before it): the codes run
+// on in step through garbage to the end of the data. With no MB decoded
+// clean to weigh them by, the garbage MBs were kept, and the rows lost below
+// repeated them (17.2 and 15.9 dB). The garbage's first row steps against
+// the row above, and from there it is filled with the lost rows.
+TEST(PacketDamageTest, FirstPictureGarbageRunningToTheDataEndIsFilled) {
+  PanVictim v;
+  ASSERT_NO_FATAL_FAILURE(LoadVictim("dmg_xvid_first_pal", LavfiSource("pal75bars", 320, 240, 1), 1, 320, 240,
+                                     "-c:v libxvid -q:v 6", 0, 0, &v));
+  const struct {
+    long offset;
+    uint8_t noise[3];
+  } cases[] = {{714, {0x32, 0xD3, 0x8F}}, {735, {0x3B, 0x4A, 0xA0}}};
+  for (const auto& c : cases) {
+    Picture p;
+    ASSERT_NO_FATAL_FAILURE(v.Decode(Overwrite(v, 0, c.offset, c.noise, 3), &p));
+    EXPECT_GT(LumaPsnr(p, v.Clean()), 20) << "noise at " << c.offset;
+  }
+}
