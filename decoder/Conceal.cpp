@@ -94,6 +94,8 @@ inline bool PastPredicted(const DecoderInstance* d) {
 // A vector of a half sample at most.
 inline bool Small(DecMv v) { return std::abs(v.x) + std::abs(v.y) <= 1; }
 
+inline bool Same(DecMv a, DecMv b) { return a.x == b.x && a.y == b.y; }
+
 // An MB of a damaged packet not yet weighed.
 inline bool Unweighed(uint8_t mark) {
   mark = AsUnsure(mark);
@@ -587,6 +589,12 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
   DecMv cand[kCandidates];
   bool guessOnly[kCandidates] = {};
   int n = 0;
+  // The candidate's index, or n when it is a new one.
+  auto find = [&](DecMv v) {
+    int i = 0;
+    while (i < n && !Same(cand[i], v)) ++i;
+    return i;
+  };
   cand[n++] = DecMv{0, 0};
   cand[n++] = d->blockMvMap[4 * mb];  // as last decoded here, in this picture or before
   const bool left = d->mbX > 0, top = d->mbY > 0, right = d->mbX + 1 < w, bottom = mb + w < d->mbCount;
@@ -600,8 +608,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     if (nb[k] < 0 || Pending(map[nb[k]]) || map[nb[k]] == 255 || (lost && k < 4 && map[nb[k]] != 0)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     const bool guess = map[nb[k]] != 0 && map[nb[k]] != kKept;
-    int i = 0;
-    while (i < n && (cand[i].x != v.x || cand[i].y != v.y)) ++i;
+    const int i = find(v);
     if (i == n)
       cand[n++] = v, guessOnly[i] = guess;
     else
@@ -627,7 +634,7 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     if (nb[k] < 0 || (map[nb[k]] != 0 && map[nb[k]] != kKept)) continue;
     const DecMv v = d->blockMvMap[4 * nb[k] + block[k]];
     agrees &= std::abs(v.x - cand[1].x) + std::abs(v.y - cand[1].y) <= kNear;
-    repeated |= v.x == cand[1].x && v.y == cand[1].y;
+    repeated |= Same(v, cand[1]);
   }
   const bool ownMoved = cand[1].x != 0 || cand[1].y != 0;
   const bool keepOwn =
@@ -667,9 +674,8 @@ int GuessInterMb(DecoderInstance* d, int mb, bool lost = false, bool mostLost = 
     const int at = y * w + x, beyond = at + dy * w + dx;
     if (map[at] != 0 || map[beyond] != 0) continue;
     const DecMv v = d->blockMvMap[4 * at + block[k]], u = d->blockMvMap[4 * beyond + block[k]];
-    if (v.x != u.x || v.y != u.y) continue;
-    int i = 0;
-    while (i < n && (cand[i].x != v.x || cand[i].y != v.y)) ++i;
+    if (!Same(v, u)) continue;
+    const int i = find(v);
     if (i == n) cand[n++] = v;
     inLine[i] |= i >= 2;
   }

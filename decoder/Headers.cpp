@@ -691,15 +691,15 @@ static bool AtDataEnd(const BitReader* r)
     return BitstreamBitsLeft(r) < kLongestCode;
 }
 
-// Whether the codes stopped within a code's length of the data's end or of
-// a zeroed stretch (32 zero bits, which no codes give): they ran out of
-// data there, and what they decoded before was read whole (but see
-// MarkCodedInStill).
 bool ZeroedWord(const uint8_t* p)
 {
     return !(p[0] | p[1] | p[2] | p[3]);
 }
 
+// Whether the codes stopped within a code's length of the data's end or of
+// a zeroed stretch (32 zero bits, which no codes give): they ran out of
+// data there, and what they decoded before was read whole (but see
+// MarkCodedInStill).
 static bool RanOut(const BitReader* r)
 {
     if (AtDataEnd(r))
